@@ -1,0 +1,20 @@
+// The off-screen picture every frame is composed in, and the one rectangle blit the game uses.
+#pragma once
+
+#include "draw/rgb565.h"
+
+constexpr int ScreenWidth = 176;
+constexpr int ScreenHeight = 220;
+constexpr int BackBufferBytes = ScreenWidth * ScreenHeight * 2;
+
+// Keyed blits leave the destination alone wherever the source holds this pure blue.
+constexpr Rgb565 ColourKey = 0x001F;
+
+// 176 x 220 pixels, rows top to bottom with no gap; null while absent.
+extern Rgb565* BackBuffer;
+
+void CreateBackBuffer();
+void ReleaseBackBuffer();
+Rgb565* BackBufferPixels();
+void ClearBackBuffer(int value);
+void BlitRect(const Rgb565* source, int w, int h, int x, int y, int keyed);

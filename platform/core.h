@@ -1,0 +1,41 @@
+// The shared core's side door for devices, host programs and tests: what the game never calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// Queues a key or other input message for the window that has the focus (the last created
+// window still alive). Posted and input messages keep their order in one queue.
+void QueueInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
+// The host asks the main window to close: queues WM_CLOSE for it, as the device's shell would.
+void RequestClose();
+// Marks a window as needing a repaint; WM_PAINT is handed out only when nothing else waits.
+void InvalidateWindow(HWND window);
+
+// Inspection, for host programs and tests.
+bool IsLiveWindow(HWND window);
+HWND MainWindow();  // the first created window still alive, or null
+std::u16string WindowTitle(HWND window);
+size_t QueuedMessageCount();  // posted and input messages waiting (WM_PAINT not counted)
+bool PaintPending();
+size_t OpenHandleCount();     // files and mutexes still open
+
+// Forgets every window, class, handle, mutex and message, as if the process had just started.
+// Tests call it between cases; the installed device stays.
+void ResetPlatform();
+
+// Device path ("\Program Files\x.dat") to host path under the device's file-system root.
+std::string HostPathFor(const std::u16string& devicePath);
+// Host path to device path, when it lies under the root; empty otherwise.
+std::u16string DevicePathFor(const std::string& hostPath);
+
+// UTF-16 <-> UTF-8 for host programs.
+std::string ToUtf8(const std::u16string& text);
+std::u16string FromUtf8(const std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// What differs per host, behind one small interface. The shared core (platform/core) implements
+// every call of platform.h once and asks the current device only for these services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// Virtual key codes of the device's default key list, the same on every device so that the art
+// can name the keys: arrows, the A and B keys, and Enter for Start (Space sends Enter too).
+constexpr short kVkStart = 0x0D;  // Enter
+constexpr short kVkLeft = 0x25;
+constexpr short kVkUp = 0x26;
+constexpr short kVkRight = 0x27;
+constexpr short kVkDown = 0x28;
+constexpr short kVkA = 0x41;  // 'A'
+constexpr short kVkB = 0x42;  // 'B'
+constexpr short kVkC = 0x43;  // 'C', a key the game does not use
+
+// The key list every device reports from GXGetDefaultKeys.
+GXKeyList DefaultKeyList();
+
+// The display memory a device offers. frame is what GXBeginDraw gives: the address at which a
+// copy with these pitches puts the top-left pixel (for a negative y pitch, 440 bytes before it).
+struct DisplayMemory {
+  uint8_t* frame = nullptr;
+  DWORD width = 176;   // cxWidth
+  DWORD height = 220;  // cyHeight
+  LONG xPitch = 2;
+  LONG yPitch = 352;
+  LONG bitsPerPixel = 16;
+  DWORD format = kfDirect | kfDirect565;
+};
+
+enum class MutexOutcome { Created, AlreadyExists, Failed };
+
+class Device {
+ public:
+  virtual ~Device() = default;
+
+  // Clock: a 32-bit millisecond count that wraps. Sleep may advance it.
+  virtual DWORD TickCount() = 0;
+  virtual void SleepFor(DWORD milliseconds) = 0;
+
+  // File system: the host directory that the device path "\" maps to, and the executable's path in
+  // device form (e.g. "\razezade.exe"). An empty root means the host's "/".
+  virtual std::string FileSystemRoot() = 0;
+  virtual std::u16string ModulePath() = 0;
+  // Failure injection for crash tests: called before each file call the core makes (open, read,
+  // write, seek, flush, close, move, delete); returning true makes that call fail. Default: never.
+  virtual bool FailFileCall(const char* /*operation*/) { return false; }
+
+  // Display: opened by GXOpenDisplay, drawn between GXBeginDraw and GXEndDraw.
+  virtual bool OpenDisplay(HWND window) = 0;
+  virtual DisplayMemory Display() = 0;
+  virtual void* BeginDraw() = 0;
+  virtual void EndDraw() = 0;
+  virtual void CloseDisplay() = 0;
+
+  // Events: called whenever the game looks at its message queue. The device turns what happened on
+  // the host since the last call into messages with QueueInputMessage and RequestClose (core.h).
+  virtual void PumpEvents() = 0;
+  // Called when the queue is empty and the caller would block (GetMessageW); a device with nothing
+  // to wait for returns at once.
+  virtual void WaitForEvents() {}
+
+  // Sound: play a WAV file image from memory at once, cutting off whatever plays; Stop is immediate
+  // and after it no sample is read from any earlier image.
+  virtual void PlayWave(const uint8_t* wavImage) = 0;
+  virtual void StopSound() = 0;
+
+  // Settings store of the configuration manager: one value under a characteristic path such as
+  // "Sounds\ControlPanel\Sounds\KeyPress", parm "Mode".
+  virtual void ApplySetting(const std::u16string& path, const std::u16string& name,
+                            const std::u16string& value) = 0;
+
+  // Other running copies, as far as this device can see them.
+  virtual MutexOutcome CreateNamedMutex(const std::u16string& name) = 0;
+  virtual void ReleaseNamedMutex(const std::u16string& /*name*/) {}
+  virtual bool FindForeignWindow(const std::u16string& className, const std::u16string& title) = 0;
+  virtual bool BringForeignWindowForward() = 0;
+
+  // Window life, for devices that show one: created, shown, title and icon, destroyed.
+  virtual void WindowCreated(HWND /*window*/, const std::u16string& /*title*/, HICON /*icon*/) {}
+  virtual void WindowShown(HWND /*window*/, int /*showCommand*/) {}
+  virtual void WindowDestroyed(HWND /*window*/) {}
+};
+
+// The device the core talks to. main() installs one before calling WinMain; tests install theirs.
+void InstallDevice(Device* device);
+Device* CurrentDevice();
+
+}  // namespace platform

@@ -1,0 +1,87 @@
+#include "tools/common/pack_index.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace rz::tools {
+namespace {
+
+int32_t ReadInt32Le(const unsigned char* p) {
+    const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+std::vector<unsigned char> ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path.string() + ": cannot open for reading");
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error(path.string() + ": read failed");
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<PackRecord> ReadPackIndex(const std::filesystem::path& indexPath) {
+    const std::vector<unsigned char> bytes = ReadWholeFile(indexPath);
+    if (bytes.size() % kPackRecordSize != 0) {
+        throw std::runtime_error(indexPath.string() + ": length " + std::to_string(bytes.size()) +
+                                 " is not a whole number of " + std::to_string(kPackRecordSize) +
+                                 "-byte records");
+    }
+    std::vector<PackRecord> records;
+    records.reserve(bytes.size() / kPackRecordSize);
+    for (std::size_t at = 0; at < bytes.size(); at += kPackRecordSize) {
+        const unsigned char* field = bytes.data() + at;
+        const void* nul = std::memchr(field, 0, kPackNameFieldSize);
+        PackRecord record;
+        record.terminated = nul != nullptr;
+        const std::size_t length =
+            nul ? std::size_t(static_cast<const unsigned char*>(nul) - field) : kPackNameFieldSize;
+        record.name.assign(reinterpret_cast<const char*>(field), length);
+        record.offset = ReadInt32Le(field + kPackNameFieldSize);
+        record.third = ReadInt32Le(field + kPackNameFieldSize + 4);
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+std::optional<PackRecord> FindPackRecord(const std::vector<PackRecord>& records, const std::string& name) {
+    for (const PackRecord& record : records) {
+        if (record.terminated && record.name == name) return record;
+    }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> ReadPackEntryBytes(const std::filesystem::path& packDir, const std::string& name,
+                                        std::size_t count) {
+    const std::filesystem::path indexPath = packDir / kPackIndexName;
+    const std::filesystem::path dataPath = packDir / kPackDataName;
+    const std::optional<PackRecord> record = FindPackRecord(ReadPackIndex(indexPath), name);
+    if (!record) throw std::runtime_error(indexPath.string() + ": no entry named \"" + name + "\"");
+    if (record->offset < 0) {
+        throw std::runtime_error(indexPath.string() + ": entry \"" + name + "\" has negative offset " +
+                                 std::to_string(record->offset));
+    }
+    std::ifstream in(dataPath, std::ios::binary);
+    if (!in) throw std::runtime_error(dataPath.string() + ": cannot open for reading");
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    std::vector<uint8_t> bytes;
+    if (size < 0) throw std::runtime_error(dataPath.string() + ": cannot tell its size");
+    if (record->offset >= size) return bytes;  // the read delivers nothing, as in the game
+    const std::size_t available = std::size_t(size - record->offset);
+    bytes.resize(available < count ? available : count);
+    in.seekg(record->offset, std::ios::beg);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!in) throw std::runtime_error(dataPath.string() + ": read failed at offset " + std::to_string(record->offset));
+    return bytes;
+}
+
+bool IsPackDirectory(const std::filesystem::path& dir) {
+    std::error_code error;
+    return std::filesystem::is_directory(dir, error) && std::filesystem::exists(dir / kPackIndexName, error);
+}
+
+}  // namespace rz::tools
