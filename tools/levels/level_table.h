@@ -1,0 +1,52 @@
+// The level table "levels.dat": 100 levels of 8 x 8 cells in 6400 bytes. Cell (x, y) of level L is
+// byte 800 * x + 100 * y + L, so the level index varies fastest. The game takes any non-zero byte
+// as on, and flips a cell by 1 - v.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/levels/solver.h"
+
+namespace rz::levels {
+
+inline constexpr int kLevelCount = 100;
+inline constexpr std::size_t kLevelTableSize = 6400;
+inline constexpr const char* kLevelEntryName = "levels.dat";
+
+using LevelTable = std::array<uint8_t, kLevelTableSize>;
+
+constexpr std::size_t LevelTableOffset(int x, int y, int level) {
+    return std::size_t(800 * x + 100 * y + level);
+}
+
+// Level `level` of the table, every non-zero byte taken as on.
+Board LevelBoard(const LevelTable& table, int level);
+// Writes the board's 64 cells into the table as 0 and 1 bytes.
+void StoreLevel(LevelTable& table, int level, Board board);
+
+// True when every cell byte of the level is 0 or 1. The game flips a cell by 1 - v, so any other
+// byte would never turn off.
+bool LevelCellsAreBinary(const LevelTable& table, int level);
+// The level's fewest-flip solution as the game plays it: nullopt when the board is unsolvable or a
+// cell byte is other than 0 or 1.
+std::optional<FlipSet> SolveLevel(const LevelTable& table, int level);
+
+// What makes a table unfit for the game, one message per fault: a cell byte other than 0 or 1, a
+// level 0 to 98 (the ones offered for play) that is unsolvable, empty or the same as another of
+// them, and an unsolvable level 99. Empty when the table is sound.
+std::vector<std::string> FindTableFaults(const LevelTable& table);
+
+// Reads a table from a 6400-byte levels.dat file, or from the "levels.dat" entry of a pack
+// directory (6400 bytes from the entry's first byte, as the game reads it). Throws
+// std::runtime_error naming the file and the fault.
+LevelTable LoadLevelTable(const std::filesystem::path& fileOrPackDir);
+// Writes the 6400 bytes to `path`. Throws std::runtime_error naming the file on failure.
+void SaveLevelTable(const LevelTable& table, const std::filesystem::path& path);
+
+}  // namespace rz::levels
