@@ -8,6 +8,8 @@ struct SoundClip {
   uint32_t blockSize;  // its fixed size
 };
 
+// True when the block's first bytes are a whole RIFF/WAVE file of PCM that ends inside the block.
+bool IsCompleteWave(const uint8_t* bytes, uint32_t blockSize);
 // Starts the clip at once, cutting off any still playing. A block that holds no complete WAV file
 // (or whose header claims more than the block holds) plays nothing.
 void PlayClip(const SoundClip* clip);
