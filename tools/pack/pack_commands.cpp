@@ -1,0 +1,356 @@
+#include "tools/pack/pack_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "tools/common/pack_index.h"
+#include "tools/pack/pack_entries.h"
+#include "tools/pack/picture_codec.h"
+#include "tools/pack/wave_check.h"
+
+namespace fs = std::filesystem;
+
+namespace rz::pack {
+namespace {
+
+using rz::tools::PackRecord;
+
+std::vector<uint8_t> ReadFileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path.string() + ": cannot open for reading");
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error(path.string() + ": read failed");
+    return bytes;
+}
+
+void WriteFileBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error(path.string() + ": cannot open for writing");
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out) throw std::runtime_error(path.string() + ": write failed");
+}
+
+fs::path TempPathFor(const fs::path& path) { return path.string() + ".tmp"; }
+
+// Writes every file beside its final name first and renames them into place only when all are
+// complete, so a failed build never leaves a half-written pack.
+void WriteFilesAtomically(const std::vector<std::pair<fs::path, const std::vector<uint8_t>*>>& files) {
+    std::vector<fs::path> temps;
+    try {
+        for (const auto& [path, bytes] : files) {
+            temps.push_back(TempPathFor(path));
+            WriteFileBytes(temps.back(), *bytes);
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            std::error_code error;
+            fs::rename(temps[i], files[i].first, error);
+            if (error) {
+                throw std::runtime_error(files[i].first.string() + ": cannot replace with " + temps[i].string() +
+                                         ": " + error.message());
+            }
+        }
+    } catch (...) {
+        for (const fs::path& temp : temps) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+        }
+        throw;
+    }
+}
+
+void AppendInt32Le(std::vector<uint8_t>& bytes, int32_t value) {
+    const uint32_t v = uint32_t(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(v >> shift));
+}
+
+bool EndsWithPng(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".png";
+}
+
+struct ManifestLine {
+    int line = 0;
+    std::string name;
+    fs::path source;
+};
+
+std::vector<ManifestLine> ReadManifest(const fs::path& manifest) {
+    std::ifstream in(manifest);
+    if (!in) throw std::runtime_error(manifest.string() + ": cannot open for reading");
+    const fs::path base = manifest.parent_path();
+    std::vector<ManifestLine> entries;
+    std::set<std::string> names;
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::istringstream fields(text);
+        std::vector<std::string> words;
+        for (std::string word; fields >> word;) words.push_back(word);
+        if (words.empty() || words[0][0] == '#') continue;
+        const std::string where = manifest.string() + ":" + std::to_string(number) + ": ";
+        if (words.size() != 2) {
+            throw std::runtime_error(where + "expected \"NAME SOURCE\", found " + std::to_string(words.size()) +
+                                     " fields");
+        }
+        if (words[0].size() > kMaxEntryNameLength) {
+            throw std::runtime_error(where + "entry name \"" + words[0] + "\" is " + std::to_string(words[0].size()) +
+                                     " bytes; at most " + std::to_string(kMaxEntryNameLength) + " fit the index");
+        }
+        if (!names.insert(words[0]).second) {
+            throw std::runtime_error(where + "entry \"" + words[0] + "\" is listed twice; the game would only ever "
+                                     "read the first");
+        }
+        fs::path source = words[1];
+        if (source.is_relative()) source = base / source;
+        entries.push_back({number, words[0], source});
+    }
+    if (in.bad()) throw std::runtime_error(manifest.string() + ": read failed");
+    return entries;
+}
+
+std::vector<uint8_t> EntryBytesFromSource(const ManifestLine& entry, const fs::path& manifest) {
+    if (!EndsWithPng(entry.source)) {
+        std::error_code error;
+        if (!fs::is_regular_file(entry.source, error)) {
+            throw std::runtime_error(manifest.string() + ":" + std::to_string(entry.line) + ": source " +
+                                     entry.source.string() + " is not a readable file");
+        }
+        return ReadFileBytes(entry.source);
+    }
+    const RgbaImage image = ReadPng(entry.source);
+    const GameEntry* known = FindGameEntry(entry.name);
+    if (known && known->kind == EntryKind::Picture) {
+        if (image.width != known->width || image.height != known->height) {
+            throw std::runtime_error(entry.source.string() + ": " + std::to_string(image.width) + "x" +
+                                     std::to_string(image.height) + ", but the game decodes \"" + entry.name +
+                                     "\" at " + std::to_string(known->width) + "x" + std::to_string(known->height));
+        }
+    } else if (known) {
+        throw std::runtime_error(entry.source.string() + ": a picture for \"" + entry.name +
+                                 "\", which the game does not read as a picture");
+    }
+    return EncodePackPicture(image, entry.source);
+}
+
+// A pack read whole: the index's records and the data file's bytes.
+struct Pack {
+    fs::path indexPath;
+    fs::path dataPath;
+    std::vector<PackRecord> records;
+    std::vector<uint8_t> data;
+};
+
+Pack ReadPack(const fs::path& packDir) {
+    Pack pack;
+    pack.indexPath = packDir / rz::tools::kPackIndexName;
+    pack.dataPath = packDir / rz::tools::kPackDataName;
+    pack.records = rz::tools::ReadPackIndex(pack.indexPath);
+    pack.data = ReadFileBytes(pack.dataPath);
+    return pack;
+}
+
+// The bytes an entry owns: from its offset to the next entry's offset, or to the end of the data
+// file. Nothing when the offset lies outside the file.
+std::optional<std::size_t> EntryLength(const Pack& pack, int32_t offset) {
+    if (offset < 0 || std::size_t(offset) > pack.data.size()) return std::nullopt;
+    std::size_t end = pack.data.size();
+    for (const PackRecord& other : pack.records) {
+        if (other.offset > offset && std::size_t(other.offset) < end) end = std::size_t(other.offset);
+    }
+    return end - std::size_t(offset);
+}
+
+std::string Describe(const Pack& pack, const PackRecord& record) {
+    return pack.dataPath.string() + " at offset " + std::to_string(record.offset);
+}
+
+std::string CheckPicture(const uint8_t* bytes, std::size_t length, const GameEntry& entry) {
+    const std::size_t needed = kPixelIndexOffset + std::size_t(entry.width) * entry.height;
+    if (length < 18) return "only " + std::to_string(length) + " bytes, too short for a TGA header";
+    auto u16 = [bytes](int at) { return unsigned(bytes[at] | bytes[at + 1] << 8); };
+    if (bytes[0] != 0) return "image id of " + std::to_string(bytes[0]) + " bytes; the game expects none";
+    if (bytes[1] != 1) return "colour map type " + std::to_string(bytes[1]) + "; the game expects a colour map (1)";
+    if (bytes[2] != 1) {
+        return "TGA image type " + std::to_string(bytes[2]) + "; the game decodes only type 1 (uncompressed, colour-mapped)";
+    }
+    if (u16(3) != 0 || u16(5) != 256 || bytes[7] != 24) {
+        return "colour map of " + std::to_string(u16(5)) + " entries x " + std::to_string(bytes[7]) +
+               " bits from entry " + std::to_string(u16(3)) + "; the game expects 256 x 24 bits from entry 0";
+    }
+    if (u16(12) != unsigned(entry.width) || u16(14) != unsigned(entry.height)) {
+        return "header says " + std::to_string(u16(12)) + "x" + std::to_string(u16(14)) + ", the game decodes it at " +
+               std::to_string(entry.width) + "x" + std::to_string(entry.height);
+    }
+    if (bytes[16] != 8) return std::to_string(bytes[16]) + " bits per pixel; the game expects 8";
+    if (bytes[17] & 0x30) return "origin is not bottom left; the game reads the bottom row first";
+    if (length < needed) {
+        return "only " + std::to_string(length) + " bytes as far as the next entry; the picture needs " +
+               std::to_string(needed);
+    }
+    return "";
+}
+
+std::string CheckLevels(const uint8_t* bytes, std::size_t length, const GameEntry& entry) {
+    if (length != entry.blockBytes) {
+        return std::to_string(length) + " bytes as far as the next entry; the level table is " +
+               std::to_string(entry.blockBytes);
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bytes[i] > 1) {
+            return "byte " + std::to_string(i) + " (level " + std::to_string(i % 100) + ", cell " +
+                   std::to_string(i / 800) + "," + std::to_string(i % 800 / 100) + ") is " + std::to_string(bytes[i]) +
+                   "; cells are 0 or 1";
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+int BuildPack(const fs::path& manifest, const fs::path& outDir, std::ostream& out) {
+    const std::vector<ManifestLine> entries = ReadManifest(manifest);
+    std::vector<uint8_t> index;
+    std::vector<uint8_t> data;
+    for (const ManifestLine& entry : entries) {
+        const std::vector<uint8_t> bytes = EntryBytesFromSource(entry, manifest);
+        if (data.size() + bytes.size() > std::size_t(std::numeric_limits<int32_t>::max())) {
+            throw std::runtime_error(manifest.string() + ":" + std::to_string(entry.line) + ": \"" + entry.name +
+                                     "\" would end past the 2 GiB that a pack offset can address");
+        }
+        char field[rz::tools::kPackNameFieldSize] = {};
+        std::copy(entry.name.begin(), entry.name.end(), field);
+        index.insert(index.end(), field, field + sizeof field);
+        AppendInt32Le(index, int32_t(data.size()));
+        AppendInt32Le(index, int32_t(bytes.size()));  // the third field holds the entry's length
+        data.insert(data.end(), bytes.begin(), bytes.end());
+    }
+    std::error_code error;
+    fs::create_directories(outDir, error);
+    if (error) throw std::runtime_error(outDir.string() + ": cannot create directory: " + error.message());
+    const fs::path indexPath = outDir / rz::tools::kPackIndexName;
+    const fs::path dataPath = outDir / rz::tools::kPackDataName;
+    WriteFilesAtomically({{dataPath, &data}, {indexPath, &index}});
+    out << indexPath.string() << ": " << entries.size() << " entries; " << dataPath.string() << ": " << data.size()
+        << " bytes\n";
+    return 0;
+}
+
+int ListPack(const fs::path& packDir, std::ostream& out) {
+    const Pack pack = ReadPack(packDir);
+    out << std::left << std::setw(20) << "name" << std::right << std::setw(10) << "offset" << std::setw(10) << "third"
+        << std::setw(10) << "length" << "\n";
+    for (const PackRecord& record : pack.records) {
+        const std::optional<std::size_t> length = EntryLength(pack, record.offset);
+        out << std::left << std::setw(20) << record.name << std::right << std::setw(10) << record.offset
+            << std::setw(10) << record.third << std::setw(10) << (length ? std::to_string(*length) : "-");
+        if (!record.terminated) out << "  (name field has no NUL: never found)";
+        if (!length) out << "  (offset outside " << pack.dataPath.string() << ")";
+        out << "\n";
+    }
+    return 0;
+}
+
+int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::path& outPath, bool asPng,
+                 std::ostream& out) {
+    const Pack pack = ReadPack(packDir);
+    const std::optional<PackRecord> record = rz::tools::FindPackRecord(pack.records, name);
+    if (!record) throw std::runtime_error(pack.indexPath.string() + ": no entry named \"" + name + "\"");
+    const std::optional<std::size_t> length = EntryLength(pack, record->offset);
+    if (!length) {
+        throw std::runtime_error(pack.indexPath.string() + ": entry \"" + name + "\" has offset " +
+                                 std::to_string(record->offset) + ", outside " + pack.dataPath.string() + " (" +
+                                 std::to_string(pack.data.size()) + " bytes)");
+    }
+    if (!asPng) {
+        const auto first = pack.data.begin() + record->offset;
+        const std::vector<uint8_t> bytes(first, first + std::ptrdiff_t(*length));
+        WriteFilesAtomically({{outPath, &bytes}});
+        out << outPath.string() << ": " << *length << " bytes of \"" << name << "\"\n";
+        return 0;
+    }
+    const GameEntry* entry = FindGameEntry(name);
+    if (!entry || entry->kind != EntryKind::Picture) {
+        throw std::runtime_error("\"" + name + "\" is not one of the game's pictures; --png needs one");
+    }
+    // Exactly what the game reads: a fixed count from the entry's first byte, on into what follows.
+    const std::size_t count = std::size_t(entry->width) * entry->height + kPictureExtraBytes;
+    const std::size_t available = pack.data.size() - std::size_t(record->offset);
+    const auto first = pack.data.begin() + record->offset;
+    const std::vector<uint8_t> bytes(first, first + std::ptrdiff_t(std::min(count, available)));
+    WritePng(TempPathFor(outPath), WidenRgb565(DecodeAsGame(bytes, entry->width, entry->height), entry->width,
+                                               entry->height));
+    std::error_code error;
+    fs::rename(TempPathFor(outPath), outPath, error);
+    if (error) {
+        fs::remove(TempPathFor(outPath), error);
+        throw std::runtime_error(outPath.string() + ": cannot write: " + error.message());
+    }
+    out << outPath.string() << ": \"" << name << "\" as the game decodes it, " << entry->width << "x" << entry->height
+        << "\n";
+    return 0;
+}
+
+int VerifyPack(const fs::path& packDir, std::ostream& out) {
+    const Pack pack = ReadPack(packDir);
+    int faults = 0;
+    for (const GameEntry& entry : kGameEntries) {
+        std::string fault;
+        std::string detail;
+        const std::optional<PackRecord> record = rz::tools::FindPackRecord(pack.records, entry.name);
+        std::optional<std::size_t> length;
+        if (!record) {
+            fault = pack.indexPath.string() + ": no entry";
+        } else if (!(length = EntryLength(pack, record->offset)) || *length == 0) {
+            fault = pack.indexPath.string() + ": offset " + std::to_string(record->offset) + " is outside " +
+                    pack.dataPath.string() + " (" + std::to_string(pack.data.size()) + " bytes)";
+        } else {
+            const uint8_t* bytes = pack.data.data() + record->offset;
+            switch (entry.kind) {
+                case EntryKind::Picture:
+                    fault = CheckPicture(bytes, *length, entry);
+                    detail = std::to_string(entry.width) + "x" + std::to_string(entry.height) + " colour-mapped TGA";
+                    break;
+                case EntryKind::Wave: {
+                    const WaveReport wave = CheckWave(bytes, *length, entry.blockBytes);
+                    fault = wave.fault;
+                    detail = "PCM WAV, " + std::to_string(wave.channels) + " ch, " + std::to_string(wave.sampleRate) +
+                             " Hz, " + std::to_string(wave.bitsPerSample) + " bit, " + std::to_string(wave.fileBytes) +
+                             " of " + std::to_string(entry.blockBytes) + " block bytes";
+                    break;
+                }
+                case EntryKind::Levels:
+                    fault = CheckLevels(bytes, *length, entry);
+                    detail = "level table, 100 levels";
+                    break;
+            }
+            if (!fault.empty()) fault = Describe(pack, *record) + ": " + fault;
+        }
+        if (fault.empty()) {
+            out << "ok     " << entry.name << ": " << detail << ", " << *length << " bytes at offset "
+                << record->offset << "\n";
+        } else {
+            ++faults;
+            out << "FAULT  " << entry.name << ": " << fault << "\n";
+        }
+    }
+    out << packDir.string() << ": " << (faults == 0 ? "all entries the game reads are sound"
+                                                    : std::to_string(faults) + " faulty entries")
+        << "\n";
+    return faults == 0 ? 0 : 1;
+}
+
+}  // namespace rz::pack
