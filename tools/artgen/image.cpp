@@ -1,0 +1,124 @@
+#include "tools/artgen/image.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace artgen {
+
+uint16_t ToRgb565(Rgb c) {
+  return static_cast<uint16_t>((c.r >> 3) << 11 | (c.g >> 2) << 5 | (c.b >> 3));
+}
+
+Rgb FromRgb565(uint16_t v) {
+  int r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
+  return Rgb{static_cast<uint8_t>(r5 << 3 | r5 >> 2), static_cast<uint8_t>(g6 << 2 | g6 >> 4),
+             static_cast<uint8_t>(b5 << 3 | b5 >> 2)};
+}
+
+Rgb Snap(Rgb c) { return FromRgb565(ToRgb565(c)); }
+
+Rgb Hex(uint32_t v) {
+  return Snap(Rgb{static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+}
+
+Rgb Mix(Rgb a, Rgb b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  auto lerp = [t](uint8_t p, uint8_t q) { return static_cast<uint8_t>(p + (q - p) * t + 0.5); };
+  return Snap(Rgb{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)});
+}
+
+Image::Image(int w, int h, Rgb fill) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+
+void Image::Paste(const Image& src, int x, int y) {
+  for (int j = 0; j < src.height; ++j)
+    for (int i = 0; i < src.width; ++i)
+      if (src.Opaque(i, j)) Set(x + i, y + j, src.at(i, j));
+}
+
+Image Image::Scaled(int factor) const {
+  Image out(width * factor, height * factor);
+  if (!alpha.empty()) out.alpha.assign(out.pixels.size(), 0);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      out.at(x, y) = at(x / factor, y / factor);
+      if (!alpha.empty())
+        out.alpha[static_cast<size_t>(y) * out.width + x] = alpha[static_cast<size_t>(y / factor) * width + x / factor];
+    }
+  return out;
+}
+
+size_t Image::CountColours() const {
+  std::map<uint32_t, int> seen;
+  for (const Rgb& c : pixels) seen[c.r << 16 | c.g << 8 | c.b] = 1;
+  return seen.size();
+}
+
+void WritePng(const std::string& path, const Image& image) {
+  // Palette: transparent first (if any), then colours in order of first use.
+  std::vector<uint8_t> colormap;  // RGBA entries
+  std::map<uint32_t, uint8_t> index;
+  std::vector<uint8_t> indices(image.pixels.size());
+  bool has_transparent = false;
+  for (uint8_t a : image.alpha) has_transparent |= a == 0;
+  if (has_transparent) colormap.insert(colormap.end(), {0, 0, 0, 0});
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    if (!image.alpha.empty() && image.alpha[i] == 0) {
+      indices[i] = 0;
+      continue;
+    }
+    const Rgb& c = image.pixels[i];
+    uint32_t key = c.r << 16 | c.g << 8 | c.b;
+    auto it = index.find(key);
+    if (it == index.end()) {
+      if (colormap.size() == 256 * 4) throw std::runtime_error(path + ": more than 256 colours");
+      it = index.emplace(key, static_cast<uint8_t>(colormap.size() / 4)).first;
+      colormap.insert(colormap.end(), {c.r, c.g, c.b, 255});
+    }
+    indices[i] = it->second;
+  }
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = has_transparent ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
+  png.colormap_entries = static_cast<png_uint_32>(colormap.size() / 4);
+  std::vector<uint8_t> map = colormap;
+  if (!has_transparent) {  // RGB colormap entries are 3 bytes
+    map.clear();
+    for (size_t i = 0; i < colormap.size(); i += 4) map.insert(map.end(), {colormap[i], colormap[i + 1], colormap[i + 2]});
+  }
+  if (!png_image_write_to_file(&png, path.c_str(), 0, indices.data(), image.width, map.data()))
+    throw std::runtime_error(path + ": " + png.message);
+  png_image_free(&png);
+}
+
+Image ReadPng(const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) throw std::runtime_error(path + ": " + png.message);
+  png.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
+    std::string message = png.message;
+    png_image_free(&png);
+    throw std::runtime_error(path + ": " + message);
+  }
+  Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+  png_image_free(&png);
+  bool any_transparent = false;
+  std::vector<uint8_t> alpha(image.pixels.size());
+  for (size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = Rgb{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2]};
+    alpha[i] = rgba[i * 4 + 3] >= 128 ? 255 : 0;
+    any_transparent |= alpha[i] == 0;
+  }
+  if (any_transparent) image.alpha = std::move(alpha);
+  return image;
+}
+
+}  // namespace artgen

@@ -1,0 +1,167 @@
+// razezade-artgen: makes the default pack's sources from code and the glyph text.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/artgen/contact.h"
+#include "tools/artgen/font.h"
+#include "tools/artgen/image.h"
+#include "tools/artgen/pictures.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: razezade-artgen COMMAND ARGS...\n"
+    "\n"
+    "  font GLYPHS.txt OUT.png        build the 256 x 120 font sheet from the glyph text\n"
+    "  pictures GLYPHS.txt OUTDIR     draw the seven pictures (front, levelselect, help, game,\n"
+    "                                 green, blue, selector) as OUTDIR/NAME.png\n"
+    "  contact GLYPHS.txt DIR OUT.png [--levels LEVELS.dat] [--icons ICON.png...]\n"
+    "                                 compose the contact sheet from the pictures in DIR (as\n"
+    "                                 extracted from a pack: font, front, levelselect, help, game,\n"
+    "                                 green, blue, selector; NAME.png or NAME.tga.png), at 2x\n"
+    "  mock DIR OUTDIR [--levels LEVELS.dat]\n"
+    "                                 draw the level select and play screens as the game would\n"
+    "                                 from the pictures in DIR, at 1x (OUTDIR/mock-*.png)\n"
+    "  scale FACTOR IN.png OUT.png    enlarge a picture by a whole factor (for looking at it)\n"
+    "\n"
+    "Output is the same on every run. Errors name the file and what is wrong; exit status 1 on\n"
+    "failure, 2 on a usage error.\n";
+
+int Usage(const char* problem) {
+  if (problem) std::fprintf(stderr, "razezade-artgen: %s\n\n", problem);
+  std::fputs(kUsage, problem ? stderr : stdout);
+  return problem ? 2 : 0;
+}
+
+std::string FindPicture(const std::string& dir, const std::string& name) {
+  for (const std::string& candidate : {dir + "/" + name + ".png", dir + "/" + name + ".tga.png"})
+    if (FILE* f = std::fopen(candidate.c_str(), "rb")) {
+      std::fclose(f);
+      return candidate;
+    }
+  throw std::runtime_error(dir + ": no " + name + ".png or " + name + ".tga.png");
+}
+
+artgen::PackPictures LoadPictures(const std::string& dir) {
+  artgen::PackPictures p;
+  struct Slot {
+    const char* name;
+    artgen::Image* image;
+    int w, h;
+  };
+  for (const Slot& s : {Slot{"font", &p.font, 256, 120}, Slot{"front", &p.front, 176, 220},
+                        Slot{"levelselect", &p.levelselect, 176, 220}, Slot{"help", &p.help, 176, 220},
+                        Slot{"game", &p.game, 176, 44}, Slot{"green", &p.green, 22, 22},
+                        Slot{"blue", &p.blue, 22, 22}, Slot{"selector", &p.selector, 22, 22}}) {
+    std::string path = FindPicture(dir, s.name);
+    *s.image = artgen::ReadPng(path);
+    if (s.image->width != s.w || s.image->height != s.h)
+      throw std::runtime_error(path + ": is " + std::to_string(s.image->width) + " x " +
+                               std::to_string(s.image->height) + ", expected " + std::to_string(s.w) + " x " +
+                               std::to_string(s.h));
+  }
+  return p;
+}
+
+artgen::LevelTable LoadLevels(const std::string& path) {
+  if (path.empty()) return artgen::MadeUpLevels();
+  artgen::LevelTable t(6400);
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error(path + ": cannot open");
+  size_t got = std::fread(t.data(), 1, t.size(), f);
+  std::fclose(f);
+  if (got != t.size()) throw std::runtime_error(path + ": holds " + std::to_string(got) + " bytes, expected 6400");
+  return t;
+}
+
+// Splits "--levels FILE" and "--icons FILE..." off the positional arguments.
+struct Options {
+  std::vector<std::string> positional;
+  std::string levels;
+  std::vector<std::string> icons;
+};
+
+Options ParseOptions(const std::vector<std::string>& args) {
+  Options o;
+  bool in_icons = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--levels") {
+      if (i + 1 == args.size()) throw std::runtime_error("--levels needs a file");
+      o.levels = args[++i];
+      in_icons = false;
+    } else if (args[i] == "--icons") {
+      in_icons = true;
+    } else if (in_icons) {
+      o.icons.push_back(args[i]);
+    } else {
+      o.positional.push_back(args[i]);
+    }
+  }
+  return o;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const std::string& cmd = args[0];
+  size_t n = args.size() - 1;
+  if (cmd == "font") {
+    if (n != 2) return Usage("font takes GLYPHS.txt OUT.png");
+    artgen::WritePng(args[2], artgen::BuildSheet(artgen::ReadGlyphs(args[1])));
+    return 0;
+  }
+  if (cmd == "pictures") {
+    if (n != 2) return Usage("pictures takes GLYPHS.txt OUTDIR");
+    artgen::Font font = artgen::ReadGlyphs(args[1]);
+    for (const artgen::NamedPicture& p : artgen::AllPictures(font)) artgen::WritePng(args[2] + "/" + p.name + ".png", p.image);
+    return 0;
+  }
+  if (cmd == "contact") {
+    Options o = ParseOptions(args);
+    if (o.positional.size() != 3) return Usage("contact takes GLYPHS.txt DIR OUT.png");
+    std::vector<artgen::Image> icons;
+    for (const std::string& path : o.icons) icons.push_back(artgen::ReadPng(path));
+    artgen::WritePng(o.positional[2], artgen::ContactSheet(artgen::ReadGlyphs(o.positional[0]),
+                                                           LoadPictures(o.positional[1]), LoadLevels(o.levels), icons));
+    return 0;
+  }
+  if (cmd == "mock") {
+    Options o = ParseOptions(args);
+    if (o.positional.size() != 2) return Usage("mock takes DIR OUTDIR");
+    artgen::PackPictures p = LoadPictures(o.positional[0]);
+    artgen::LevelTable levels = LoadLevels(o.levels);
+    const std::string& out = o.positional[1];
+    artgen::WritePng(out + "/mock-levelselect.png", artgen::MockLevelSelect(p, levels, 0));
+    artgen::WritePng(out + "/mock-levelselect-end.png", artgen::MockLevelSelect(p, levels, 96));
+    artgen::WritePng(out + "/mock-play.png", artgen::MockPlay(p, levels, 2, 3, 4, 7, 42, 0));
+    for (int state = 1; state <= 5; ++state)
+      artgen::WritePng(out + "/mock-outcome" + std::to_string(state) + ".png",
+                       artgen::MockPlay(p, levels, 2, 3, 4, 123, 999, state));
+    return 0;
+  }
+  if (cmd == "scale") {
+    if (n != 3) return Usage("scale takes FACTOR IN.png OUT.png");
+    int factor = std::atoi(args[1].c_str());
+    if (factor < 1 || factor > 16) return Usage("FACTOR is a whole number from 1 to 16");
+    artgen::WritePng(args[3], artgen::ReadPng(args[2]).Scaled(factor));
+    return 0;
+  }
+  return Usage(("unknown command '" + cmd + "'").c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage("no command given");
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") return Usage(nullptr);
+  try {
+    return Run(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "razezade-artgen: %s\n", e.what());
+    return 1;
+  }
+}
