@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// Queues a key or other input message for the window that has the focus (the last created
-// window still alive). Posted and input messages keep their order in one queue.
+// Queues a key or other input message for the window that has the focus: the main window (the
+// first created window still alive); dropped when there is none. Posted and input messages keep
+// their order in one queue.
 void QueueInputMessage(UINT message, WPARAM wParam, LPARAM lParam);
 // The host asks the main window to close: queues WM_CLOSE for it, as the device's shell would.
 void RequestClose();
@@ -25,11 +26,17 @@ size_t QueuedMessageCount();  // posted and input messages waiting (WM_PAINT not
 bool PaintPending();
 size_t OpenHandleCount();     // files and mutexes still open
 
-// Forgets every window, class, handle, mutex and message, as if the process had just started.
+// The icon resource behind a handle from LoadIconW (for a device that shows the icon), or null.
+struct ResourceImage;
+const ResourceImage* IconImage(HICON icon);
+
+// Forgets every window, class, handle, mutex and message, as if the process had just started:
+// open files are closed, named mutexes released at the device and an open display closed.
 // Tests call it between cases; the installed device stays.
 void ResetPlatform();
 
-// Device path ("\Program Files\x.dat") to host path under the device's file-system root.
+// Device path ("\Program Files\x.dat") to host path under the device's file-system root; empty
+// for a path the core refuses (a ".." component or an embedded NUL).
 std::string HostPathFor(const std::u16string& devicePath);
 // Host path to device path, when it lies under the root; empty otherwise.
 std::u16string DevicePathFor(const std::string& hostPath);

@@ -43,6 +43,9 @@ struct ForeignCopy {
   std::u16string title;
   // The copy's window is found by the n-th FindWindowW for it (1 = the first look); 0 = never.
   int windowFoundAtLook = 1;
+  // The copy ends by itself (as EndForeignCopy) after this many SleepFor calls from staging on;
+  // 0 = it keeps running.
+  int endsAfterSleeps = 0;
 };
 
 class HeadlessDevice : public Device {
@@ -62,7 +65,12 @@ class HeadlessDevice : public Device {
   void SetModulePath(const std::u16string& devicePath);  // default "\razezade.exe"
   // The n-th file call from now (1 = the next one) fails; 0 disarms.
   void FailFileCallAt(int n);
+  // The n-th call of one operation from now ("open", "read", "write", "seek", "flush", "close",
+  // "move", "delete"; 1 = the next one) fails; another FailFileCallAt or FailFileOperation
+  // replaces it.
+  void FailFileOperation(const std::string& operation, int n = 1);
   int FileCallsMade() const;
+  const std::vector<std::string>& FileCallLog() const;  // every operation asked about, in order
 
   // ---- display ----
   void ConfigureDisplay(const HeadlessDisplayConfig& config);  // before GXOpenDisplay
@@ -89,7 +97,11 @@ class HeadlessDevice : public Device {
   // ---- other running copies ----
   void StageForeignCopy(const ForeignCopy& copy);
   void EndForeignCopy();  // the other copy exits: its mutex and window disappear
+  bool ForeignCopyRunning() const;
+  int ForeignWindowLooks() const;  // FindForeignWindow calls since the copy was staged
   int ForegroundRequests() const;
+  // Whether this process holds the named mutex at the device (created and not yet released).
+  bool HoldsMutex(const std::u16string& name) const;
 
   // Device
   DWORD TickCount() override;
