@@ -1,0 +1,52 @@
+// The tests' own main window and headless device: a window procedure that does what the game's
+// does with the display, the key input and the back buffer, and records what it is given.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/headless/headless_device.h"
+#include "platform/platform.h"
+
+namespace foundation {
+
+struct SeenMessage {
+  UINT message;
+  WPARAM wParam;
+  bool operator==(const SeenMessage& other) const {
+    return message == other.message && wParam == other.wParam;
+  }
+};
+
+// Every message the test window's procedure received, in order.
+extern std::vector<SeenMessage> SeenMessages;
+// Called for each message before the procedure acts on it.
+extern std::function<void(HWND, UINT, WPARAM)> OnMessage;
+// Called from WM_DESTROY after the display is closed and the back buffer released.
+extern std::function<void()> OnDestroyed;
+
+// The messages the window received apart from its own life (create, paint, destroy).
+std::vector<SeenMessage> SeenInput();
+
+// A fresh platform with a headless device; SetUp leaves the window to the test so that the display
+// can be configured first.
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // Registers the class and creates the window: the display opens, the key input opens and the
+  // back buffer is allocated, as at the game's start.
+  HWND CreateTestWindow();
+
+  // Ends the case so far and starts afresh: a new device, no window.
+  void Restart();
+
+  std::unique_ptr<platform::HeadlessDevice> device;
+  HWND window = nullptr;
+};
+
+}  // namespace foundation
