@@ -81,6 +81,7 @@ class Device {
   // Other running copies, as far as this device can see them.
   virtual MutexOutcome CreateNamedMutex(const std::u16string& name) = 0;
   virtual void ReleaseNamedMutex(const std::u16string& /*name*/) {}
+  // An empty class name or title (FindWindowW was given none) matches any.
   virtual bool FindForeignWindow(const std::u16string& className, const std::u16string& title) = 0;
   virtual bool BringForeignWindowForward() = 0;
 

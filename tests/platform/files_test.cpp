@@ -219,6 +219,17 @@ TEST_F(FilesTest, PathsStayUnderTheRoot) {
   EXPECT_EQ(platform::DevicePathFor("/tmp/x.dat"), u"\\tmp\\x.dat");
 }
 
+TEST_F(FilesTest, WideNamesBecomeUtf8OnTheHost) {
+  HANDLE file = Open(u"\\Spiel\u00e4 \U0001F600.dat", GENERIC_WRITE, CREATE_ALWAYS);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_TRUE(std::filesystem::exists(HostFile("Spiel\xc3\xa4 \xf0\x9f\x98\x80.dat")));
+  EXPECT_EQ(platform::FromUtf8("\xc3\xa4\xf0\x9f\x98\x80"), u"\u00e4\U0001F600");
+  // Broken input never vanishes silently: each bad byte becomes U+FFFD.
+  EXPECT_EQ(platform::FromUtf8("a\xc3(\xff"), u"a\uFFFD(\uFFFD");
+  EXPECT_EQ(platform::ToUtf8(std::u16string(1, u'\xD800')), "\xef\xbf\xbd");
+}
+
 TEST_F(FilesTest, ResetClosesOpenFiles) {
   ASSERT_NE(Open(u"\\a.dat", GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
   ASSERT_NE(Open(u"\\a.dat", GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
