@@ -1,5 +1,6 @@
 // razezade-artgen: makes the default pack's sources from code and the glyph text.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -8,17 +9,26 @@
 
 #include "tools/artgen/contact.h"
 #include "tools/artgen/font.h"
+#include "tools/artgen/icon.h"
 #include "tools/artgen/image.h"
 #include "tools/artgen/pictures.h"
+#include "tools/artgen/synth.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: razezade-artgen COMMAND ARGS...\n"
     "\n"
+    "  sources DATADIR                remake every drawn and synthesised source under DATADIR:\n"
+    "                                 art/*.png (text from font/glyphs.txt), sound/*.wav, icon/*.png\n"
     "  font GLYPHS.txt OUT.png        build the 256 x 120 font sheet from the glyph text\n"
     "  pictures GLYPHS.txt OUTDIR     draw the seven pictures (front, levelselect, help, game,\n"
     "                                 green, blue, selector) as OUTDIR/NAME.png\n"
+    "  sounds OUTDIR                  synthesise startup.wav, select.wav and click.wav\n"
+    "  icons OUTDIR                   draw the icon pictures icon{32x32,16x16}_{16,256}.png\n"
+    "  ico OUT.ico BITS:IN.png...     build a .ico from square pictures, each 4 or 8 bits per pixel\n"
+    "                                 (transparent pixels become the mask)\n"
+    "  icon-source IN.ico ID OUT.cpp  write a C++ source that registers IN.ico as icon resource ID\n"
     "  contact GLYPHS.txt DIR OUT.png [--levels LEVELS.dat] [--icons ICON.png...]\n"
     "                                 compose the contact sheet from the pictures in DIR (as\n"
     "                                 extracted from a pack: font, front, levelselect, help, game,\n"
@@ -104,6 +114,36 @@ Options ParseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
+void WriteSounds(const std::string& dir) {
+  for (const artgen::Sound& s : artgen::AllSounds()) {
+    std::vector<uint8_t> wav = artgen::EncodeWav(s.samples, artgen::kSampleRate);
+    if (wav.size() > s.byte_limit)
+      throw std::runtime_error(s.name + ".wav: " + std::to_string(wav.size()) + " bytes, more than the game's " +
+                               std::to_string(s.byte_limit));
+    artgen::WriteFile(dir + "/" + s.name + ".wav", wav);
+  }
+}
+
+void WriteIcons(const std::string& dir) {
+  for (const artgen::IconPicture& p : artgen::AllIconPictures()) artgen::WritePng(dir + "/" + p.name + ".png", p.image);
+}
+
+void WritePictures(const std::string& glyphs, const std::string& dir) {
+  artgen::Font font = artgen::ReadGlyphs(glyphs);
+  for (const artgen::NamedPicture& p : artgen::AllPictures(font)) artgen::WritePng(dir + "/" + p.name + ".png", p.image);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw std::runtime_error(path + ": cannot open");
+  std::vector<uint8_t> bytes;
+  uint8_t buf[4096];
+  size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
+  std::fclose(f);
+  return bytes;
+}
+
 int Run(const std::vector<std::string>& args) {
   const std::string& cmd = args[0];
   size_t n = args.size() - 1;
@@ -114,8 +154,45 @@ int Run(const std::vector<std::string>& args) {
   }
   if (cmd == "pictures") {
     if (n != 2) return Usage("pictures takes GLYPHS.txt OUTDIR");
-    artgen::Font font = artgen::ReadGlyphs(args[1]);
-    for (const artgen::NamedPicture& p : artgen::AllPictures(font)) artgen::WritePng(args[2] + "/" + p.name + ".png", p.image);
+    WritePictures(args[1], args[2]);
+    return 0;
+  }
+  if (cmd == "sources") {
+    if (n != 1) return Usage("sources takes DATADIR");
+    WritePictures(args[1] + "/font/glyphs.txt", args[1] + "/art");
+    WriteSounds(args[1] + "/sound");
+    WriteIcons(args[1] + "/icon");
+    return 0;
+  }
+  if (cmd == "sounds") {
+    if (n != 1) return Usage("sounds takes OUTDIR");
+    WriteSounds(args[1]);
+    return 0;
+  }
+  if (cmd == "icons") {
+    if (n != 1) return Usage("icons takes OUTDIR");
+    WriteIcons(args[1]);
+    return 0;
+  }
+  if (cmd == "ico") {
+    if (n < 2) return Usage("ico takes OUT.ico and one or more BITS:IN.png");
+    std::vector<artgen::IconPicture> pictures;
+    for (size_t i = 2; i < args.size(); ++i) {
+      size_t colon = args[i].find(':');
+      std::string bits = colon == std::string::npos ? "" : args[i].substr(0, colon);
+      if (bits != "4" && bits != "8") return Usage(("'" + args[i] + "': write 4:FILE.png or 8:FILE.png").c_str());
+      std::string path = args[i].substr(colon + 1);
+      pictures.push_back({path, artgen::ReadPng(path), std::stoi(bits)});
+    }
+    artgen::WriteFile(args[1], artgen::EncodeIco(pictures));
+    return 0;
+  }
+  if (cmd == "icon-source") {
+    if (n != 3) return Usage("icon-source takes IN.ico ID OUT.cpp");
+    int id = std::atoi(args[2].c_str());
+    if (id < 1 || id > 65535) return Usage("ID is a resource number from 1 to 65535");
+    std::string source = artgen::IconResourceSource(ReadFile(args[1]), id, args[1]);
+    artgen::WriteFile(args[3], std::vector<uint8_t>(source.begin(), source.end()));
     return 0;
   }
   if (cmd == "contact") {
