@@ -1,0 +1,85 @@
+// The level select screen: five rows of previews with records; the middle row is the selection.
+#include "game/level_select_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "assets/game_assets.h"
+#include "assets/level_table.h"
+#include "assets/records.h"
+#include "draw/back_buffer.h"
+#include "draw/font.h"
+#include "game/frame_loop.h"
+#include "game/play_screen.h"
+#include "shell/clip.h"
+#include "shell/keys.h"
+
+int32_t LevelListTop = 0;
+
+namespace {
+
+constexpr int ListRows = 5;
+constexpr int MiddleRow = 2;
+constexpr int LastShownLevel = 98;  // the table's last slot is never offered
+constexpr int RowPitch = 33;
+constexpr Rgb565 PreviewOnColour = 0x07E0;
+constexpr Rgb565 PreviewOffColour = 0x001F;
+
+// Room for any int, sign included: a records file is taken as it is, without a range check.
+constexpr int NumberTextSize = 16;
+
+// A picture whose block could not be allocated draws nothing.
+void CopyLevelSelectPicture() {
+  Rgb565* target = BackBufferPixels();
+  if (target != nullptr && LevelSelectPicture != nullptr) {
+    std::memcpy(target, LevelSelectPicture, BackBufferBytes);
+  }
+}
+
+void DrawPreview(int level, int left, int top) {
+  Rgb565* target = BackBufferPixels();
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const Rgb565 colour =
+          LevelTable[LevelCellOffset(x, y, level)] != 0 ? PreviewOnColour : PreviewOffColour;
+      Rgb565* pixel = target + (top + 2 * y) * ScreenWidth + left + 2 * x;
+      pixel[0] = colour;
+      pixel[1] = colour;
+      pixel[ScreenWidth] = colour;
+      pixel[ScreenWidth + 1] = colour;
+    }
+  }
+}
+
+void DrawRecordNumber(int32_t value, int x, int y) {
+  char text[NumberTextSize];
+  std::snprintf(text, sizeof text, "%4d", value);
+  DrawTextScaled(text, 12, 16, x, y, BackBufferPixels());
+}
+
+void DrawRow(int row) {
+  const int level = LevelListTop + row;
+  if (level < 0 || level > LastShownLevel) return;
+  DrawPreview(level, 25, 38 + RowPitch * row);
+  DrawRecordNumber(RecordTable[level].bestSeconds, 58, 39 + RowPitch * row);
+  DrawRecordNumber(RecordTable[level].bestFlips, 115, 39 + RowPitch * row);
+}
+
+}  // namespace
+
+void LevelSelectScreenFrame() {
+  CopyLevelSelectPicture();
+  for (int row = 0; row < ListRows; ++row) DrawRow(row);
+
+  if (TakePress(KeyA)) {
+    PlayClip(&SelectClip);
+    CurrentScreen = ScreenTitle;
+  } else if (TakePress(KeyB) || TakePress(KeyStart)) {
+    PlayClip(&SelectClip);
+    StartLevel(LevelListTop + MiddleRow);
+  }
+
+  // The list moves on releases, at most one row each way per frame, whatever happened above.
+  if (TakeRelease(KeyUp) && LevelListTop > LevelListTopMin) LevelListTop -= 1;
+  if (TakeRelease(KeyDown) && LevelListTop < LevelListTopMax) LevelListTop += 1;
+}

@@ -1,0 +1,457 @@
+// Runs the game on the headless device: feeds the script by frame, traces every presented frame,
+// saves screenshots, and ends the run at the first frame start that finds a quit, a closed window
+// or the frame limit.
+#include "platform/runner/headless_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "assets/game_assets.h"
+#include "draw/back_buffer.h"
+#include "game/frame_loop.h"
+#include "game/level_select_screen.h"
+#include "game/play_screen.h"
+#include "platform/core.h"
+#include "platform/headless/headless_device.h"
+#include "platform/runner/screenshot.h"
+#include "platform/runner/script.h"
+#include "platform/runner/trace.h"
+
+namespace runner {
+
+namespace {
+
+constexpr int kFramesAfterLastEvent = 60;
+constexpr int kMaxFrames = kMaxScriptFrame + kFramesAfterLastEvent;
+
+// The headless device with two taps for the runner: the first clock read after a present comes
+// from the frame loop before the next handler runs, and the event pump runs inside a present.
+class RunnerDevice : public platform::HeadlessDevice {
+ public:
+  std::function<void()> onTickRead;
+  std::function<void()> onPump;
+
+  DWORD TickCount() override {
+    if (onTickRead) onTickRead();
+    return HeadlessDevice::TickCount();
+  }
+  void PumpEvents() override {
+    HeadlessDevice::PumpEvents();
+    if (onPump) onPump();
+  }
+};
+
+bool ParseCount(const char* text, int limit, int* value) {
+  if (text == nullptr || *text == 0) return false;
+  long result = 0;
+  for (const char* c = text; *c != 0; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    result = result * 10 + (*c - '0');
+    if (result > limit) return false;
+  }
+  *value = static_cast<int>(result);
+  return true;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string ExecutablePath() {
+  char* resolved = realpath("/proc/self/exe", nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string path(resolved);
+  std::free(resolved);
+  return path;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+const char* SoundName(const uint8_t* image) {
+  if (image == StartupClip.bytes) return "startup";
+  if (image == SelectClip.bytes) return "select";
+  if (image == ClickClip.bytes) return "click";
+  return "unknown";
+}
+
+class Session {
+ public:
+  Session(RunnerDevice& device, const Script& script, int frameLimit, std::FILE* trace,
+          const std::vector<ScreenshotRequest>& screenshots)
+      : device_(device),
+        script_(script),
+        frameLimit_(frameLimit),
+        trace_(trace),
+        screenshots_(screenshots),
+        written_(screenshots.size(), false) {
+    device_.onCopyEnded = [this](int copy) { CopyEnded(copy); };
+    device_.onTickRead = [this]() { TickRead(); };
+    device_.onPump = [this]() { Pumped(); };
+  }
+
+  ~Session() {
+    device_.onCopyEnded = nullptr;
+    device_.onTickRead = nullptr;
+    device_.onPump = nullptr;
+  }
+
+  bool LimitCloseQueued() const { return limitCloseQueued_; }
+  bool WriteFailed() const { return writeFailed_; }
+  bool Written(size_t request) const { return written_[request]; }
+
+ private:
+  // Copy 1 is the black frame before the game, copy 2 the loading frame (frame 0), copy k + 2
+  // ends frame k.
+  void CopyEnded(int copy) {
+    const int frame = copy - 2;
+    if (frame >= 1) Trace(frame);
+    if (frame >= 0) {
+      Screenshots(frame);
+      QueueEvents(frame);
+    }
+    soundsSeen_ = device_.Sounds().size();
+    screenNoted_ = false;
+  }
+
+  // Between a present and the next handler only the loading step can change the screen, and the
+  // frame loop reads the clock after loading and before the handler: the first read after a
+  // present sees the screen whose handler runs next.
+  void TickRead() {
+    if (screenNoted_) return;
+    nextRan_ = CurrentScreen;
+    screenNoted_ = true;
+  }
+
+  // The limit shuts the game down as a closed window would, once frame N's own events have been
+  // dispatched; a quit or a window already gone ends the run by itself.
+  void Pumped() {
+    if (limitCloseQueued_ || device_.DisplayCopies() < frameLimit_ + 2) return;
+    if (QuitRequested == 1 || platform::MainWindow() == nullptr) return;
+    if (platform::QueuedMessageCount() != 0) return;
+    platform::RequestClose();
+    limitCloseQueued_ = true;
+  }
+
+  void QueueEvents(int frame) {
+    const std::vector<ScriptEvent>& events = script_.events;
+    while (nextEvent_ < events.size() && events[nextEvent_].frame < frame) ++nextEvent_;
+    if (frame > frameLimit_) return;
+    for (; nextEvent_ < events.size() && events[nextEvent_].frame == frame; ++nextEvent_) {
+      const ScriptEvent& event = events[nextEvent_];
+      switch (event.action) {
+        case ScriptAction::KeyDown:
+          platform::QueueInputMessage(WM_KEYDOWN, VirtualKeyFor(event.key), 0);
+          break;
+        case ScriptAction::KeyUp:
+          platform::QueueInputMessage(WM_KEYUP, VirtualKeyFor(event.key), 0);
+          break;
+        case ScriptAction::Close:
+          platform::RequestClose();
+          break;
+        case ScriptAction::Command:
+          platform::QueueInputMessage(WM_COMMAND, event.wParam, 0);
+          break;
+      }
+    }
+  }
+
+  // The frame as presented: the back buffer, or what reached the display if there is none.
+  const uint16_t* PresentedPixels() {
+    if (const Rgb565* pixels = BackBufferPixels()) return pixels;
+    for (int y = 0; y < ScreenHeight; ++y) {
+      for (int x = 0; x < ScreenWidth; ++x) {
+        fallbackPixels_[y * ScreenWidth + x] = device_.DisplayPixel(x, y);
+      }
+    }
+    return fallbackPixels_;
+  }
+
+  void Trace(int frame) {
+    if (trace_ == nullptr) return;
+    FrameRecord record;
+    record.frame = frame;
+    record.ran = nextRan_;
+    record.screen = CurrentScreen;
+    record.state = PlayState;
+    record.level = CurrentLevel;
+    record.flips = FlipCount;
+    record.playFrames = PlayFrameCount;
+    record.selector[0] = Selector.x;
+    record.selector[1] = Selector.y;
+    record.selector[2] = Selector.stepX;
+    record.selector[3] = Selector.stepY;
+    record.selector[4] = Selector.stepsLeft;
+    record.listTop = LevelListTop;
+    for (int y = 0; y < BoardSize; ++y) {
+      for (int x = 0; x < BoardSize; ++x) {
+        record.board[y][x] = Board[BoardSize * x + y] != 0 ? '1' : '0';
+      }
+      record.board[y][BoardSize] = 0;
+    }
+    const std::vector<platform::PlayedSound>& sounds = device_.Sounds();
+    for (size_t i = soundsSeen_; i < sounds.size(); ++i) {
+      if (sounds[i].image != nullptr) record.sounds.push_back(SoundName(sounds[i].image));
+    }
+    record.quit = QuitRequested;
+    record.crc = FrameCrc(PresentedPixels(), ScreenWidth * ScreenHeight);
+    const std::string line = TraceLine(record) + "\n";
+    if (std::fputs(line.c_str(), trace_) == EOF) writeFailed_ = true;
+  }
+
+  void Screenshots(int frame) {
+    for (size_t i = 0; i < screenshots_.size(); ++i) {
+      if (screenshots_[i].frame != frame) continue;
+      std::string error;
+      if (WritePng(screenshots_[i].path, PresentedPixels(), ScreenWidth, ScreenHeight, &error)) {
+        written_[i] = true;
+      } else {
+        std::fprintf(stderr, "razezade: %s\n", error.c_str());
+        writeFailed_ = true;
+      }
+    }
+  }
+
+  RunnerDevice& device_;
+  const Script& script_;
+  const int frameLimit_;
+  std::FILE* trace_;
+  const std::vector<ScreenshotRequest>& screenshots_;
+  std::vector<bool> written_;
+  size_t nextEvent_ = 0;
+  size_t soundsSeen_ = 0;
+  int nextRan_ = ScreenTitle;
+  bool screenNoted_ = false;
+  bool limitCloseQueued_ = false;
+  bool writeFailed_ = false;
+  uint16_t fallbackPixels_[ScreenWidth * ScreenHeight] = {};
+};
+
+// Where the game will look for its pack, as a host directory, for the message below.
+void ReportMissingPack(const std::string& graphDirectory, bool rooted) {
+  const std::string index = graphDirectory + "/vornsel.idx";
+  const std::string data = graphDirectory + "/vornsel.dat";
+  const bool haveIndex = IsRegularFile(index);
+  const bool haveData = IsRegularFile(data);
+  if (haveIndex && haveData) return;
+  std::string missing = !haveIndex && !haveData ? "vornsel.idx and vornsel.dat are"
+                        : !haveIndex            ? "vornsel.idx is"
+                                                : "vornsel.dat is";
+  std::fprintf(stderr,
+               "razezade: no resource pack: %s missing in %s/ (%s); the game runs without its "
+               "pictures, sounds and levels\n",
+               missing.c_str(), graphDirectory.c_str(),
+               rooted ? "DIR/Graph/ of --root DIR" : "Graph/ beside the executable");
+}
+
+}  // namespace
+
+void PrintHeadlessUsage(std::FILE* out) {
+  std::fputs(
+      "Usage: razezade --headless [--script FILE] [--frames N] [--trace FILE|-]\n"
+      "                [--screenshot K:FILE.png]... [--root DIR]\n"
+      "\n"
+      "Runs the real game on the headless device (virtual clock, no window, no sound) and ends\n"
+      "by itself: when the player quits on the title screen, when the window is closed, or after\n"
+      "frame N. Frames are numbered from 1; the loading frame is frame 0.\n"
+      "\n"
+      "Options:\n"
+      "  --script FILE            input to feed, by frame: one event per line, '#' starts a\n"
+      "                           comment. 'N down KEY', 'N up KEY' (KEY: up down left right a b\n"
+      "                           start), 'N close', 'N command W' (WM_COMMAND with wParam W,\n"
+      "                           decimal or 0x hexadecimal). Events of frame N reach the game\n"
+      "                           when frame N is presented; frame N+1 is the first to see them.\n"
+      "  --frames N               end the run after frame N (default: 60 frames after the\n"
+      "                           script's last event, or 60)\n"
+      "  --trace FILE|-           write one JSON line per frame and an end line; '-' for\n"
+      "                           standard output\n"
+      "  --screenshot K:FILE.png  save frame K as presented, 176 x 220 PNG; may be repeated\n"
+      "  --root DIR               root the device's file system at DIR, the executable seen as\n"
+      "                           \\razezade.exe, so the data directory is DIR/Graph/ (default:\n"
+      "                           the host's /, so Graph/ beside the executable)\n"
+      "  --help                   show this help\n"
+      "\n"
+      "Exit status: 0 when the run ends (quit, closed or frames), 1 when a trace or screenshot\n"
+      "could not be written, 2 for a usage or script error.\n",
+      out);
+}
+
+bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions* options, std::string* error) {
+  auto value = [&](int* i, const char* option) -> const char* {
+    if (*i + 1 >= argc) {
+      *error = std::string(option) + " needs a value";
+      return nullptr;
+    }
+    *i += 1;
+    return argv[*i];
+  };
+  auto once = [&](bool* seen, const char* option) {
+    if (*seen) {
+      *error = std::string(option) + " given twice";
+      return false;
+    }
+    *seen = true;
+    return true;
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--headless") continue;
+    if (option == "--help" || option == "-h") {
+      options->help = true;
+    } else if (option == "--script") {
+      const char* text = value(&i, "--script");
+      if (text == nullptr || !once(&options->haveScript, "--script")) return false;
+      options->scriptPath = text;
+    } else if (option == "--frames") {
+      const char* text = value(&i, "--frames");
+      if (text == nullptr || !once(&options->haveFrames, "--frames")) return false;
+      if (!ParseCount(text, kMaxFrames, &options->frames)) {
+        *error = "--frames needs a frame number from 0 to " + std::to_string(kMaxFrames) +
+                 ", got '" + text + "'";
+        return false;
+      }
+    } else if (option == "--trace") {
+      const char* text = value(&i, "--trace");
+      if (text == nullptr || !once(&options->haveTrace, "--trace")) return false;
+      options->tracePath = text;
+      if (options->tracePath.empty()) {
+        *error = "--trace needs a file name or '-'";
+        return false;
+      }
+    } else if (option == "--screenshot") {
+      const char* text = value(&i, "--screenshot");
+      if (text == nullptr) return false;
+      const std::string request = text;
+      const size_t colon = request.find(':');
+      ScreenshotRequest screenshot;
+      if (colon == std::string::npos ||
+          !ParseCount(request.substr(0, colon).c_str(), kMaxFrames, &screenshot.frame) ||
+          colon + 1 >= request.size()) {
+        *error = "--screenshot needs K:FILE.png (a frame number, a colon and a file name), got '" +
+                 request + "'";
+        return false;
+      }
+      screenshot.path = request.substr(colon + 1);
+      options->screenshots.push_back(screenshot);
+    } else if (option == "--root") {
+      const char* text = value(&i, "--root");
+      if (text == nullptr || !once(&options->haveRoot, "--root")) return false;
+      options->root = text;
+      if (!IsDirectory(options->root)) {
+        *error = "--root " + options->root + ": not a directory";
+        return false;
+      }
+    } else {
+      *error = "unknown option '" + option + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunHeadless(int argc, char** argv) {
+  HeadlessOptions options;
+  std::string error;
+  if (!ParseHeadlessOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "razezade: %s\nTry 'razezade --headless --help'.\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    PrintHeadlessUsage(stdout);
+    return 0;
+  }
+
+  Script script;
+  if (options.haveScript && !LoadScript(options.scriptPath, &script, &error)) {
+    std::fprintf(stderr, "razezade: %s\n", error.c_str());
+    return 2;
+  }
+  const int frameLimit = options.haveFrames ? options.frames
+                                            : script.LastFrame() + kFramesAfterLastEvent +
+                                                  (script.events.empty() ? 1 : 0);
+
+  std::FILE* trace = nullptr;
+  if (options.haveTrace) {
+    trace = options.tracePath == "-" ? stdout : std::fopen(options.tracePath.c_str(), "w");
+    if (trace == nullptr) {
+      std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
+                   options.tracePath.c_str(), std::strerror(errno));
+      return 2;
+    }
+  }
+
+  RunnerDevice device;
+  std::string graphDirectory;
+  if (options.haveRoot) {
+    char* resolved = realpath(options.root.c_str(), nullptr);
+    const std::string root = resolved != nullptr ? resolved : options.root;
+    std::free(resolved);
+    device.SetRoot(root);
+    device.SetModulePath(u"\\razezade.exe");
+    graphDirectory = (root == "/" ? std::string() : root) + "/Graph";
+  } else {
+    const std::string executable = ExecutablePath();
+    device.SetRoot("/");
+    platform::InstallDevice(&device);  // the device path is worked out under its root
+    device.SetModulePath(platform::DevicePathFor(executable));
+    graphDirectory = DirectoryOf(executable) + "/Graph";
+  }
+  ReportMissingPack(graphDirectory, options.haveRoot);
+
+  platform::InstallDevice(&device);
+  bool writeFailed = false;
+  {
+    Session session(device, script, frameLimit, trace, options.screenshots);
+    static WCHAR commandLine[] = u"";
+    WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x00400000)), nullptr, commandLine,
+            SW_SHOWNORMAL);
+    // The order of the checks at the last frame start: the player's quit, a window closed from
+    // outside, the frame limit.
+    const char* reason = QuitRequested == 1         ? "quit"
+                         : session.LimitCloseQueued() ? "frames"
+                                                      : "closed";
+    const int lastFrame = device.DisplayCopies() >= 2 ? device.DisplayCopies() - 2 : 0;
+    if (trace != nullptr) {
+      const std::string line = EndLine(reason, lastFrame) + "\n";
+      if (std::fputs(line.c_str(), trace) == EOF) writeFailed = true;
+    }
+    writeFailed = writeFailed || session.WriteFailed();
+    for (size_t i = 0; i < options.screenshots.size(); ++i) {
+      if (session.Written(i)) continue;
+      if (options.screenshots[i].frame > lastFrame) {
+        std::fprintf(stderr,
+                     "razezade: screenshot %s not written: the run never reached frame %d (it "
+                     "ended after frame %d)\n",
+                     options.screenshots[i].path.c_str(), options.screenshots[i].frame, lastFrame);
+      }
+    }
+  }
+  platform::InstallDevice(nullptr);
+
+  if (trace != nullptr) {
+    if (std::fflush(trace) != 0 || std::ferror(trace)) writeFailed = true;
+    if (trace != stdout && std::fclose(trace) != 0) writeFailed = true;
+    if (writeFailed && options.haveTrace) {
+      std::fprintf(stderr, "razezade: --trace %s: the trace could not be written completely\n",
+                   options.tracePath.c_str());
+    }
+  }
+  return writeFailed ? 1 : 0;
+}
+
+}  // namespace runner
