@@ -69,10 +69,11 @@ void HeadlessTest::SetUp() {
 }
 
 void HeadlessTest::TearDown() {
-  if (window != nullptr && platform::IsLiveWindow(window)) DestroyWindow(window);
-  ReleaseBackBuffer();
+  // The hooks may refer to the finished test's locals; the window's end must not reach them.
   OnMessage = nullptr;
   OnDestroyed = nullptr;
+  if (window != nullptr && platform::IsLiveWindow(window)) DestroyWindow(window);
+  ReleaseBackBuffer();
   platform::ResetPlatform();
   platform::InstallDevice(nullptr);
   device.reset();
