@@ -65,9 +65,15 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
 std::vector<uint8_t> EncodeDib(const IconPicture& p) {
   const Image& img = p.image;
   int colours = 1 << p.bits;
-  // Index 0 is black: transparent pixels show it under a set mask bit, which leaves the screen.
-  std::vector<Rgb> palette = {Rgb{}};
-  std::map<uint32_t, int> index = {{0, 0}};
+  // Transparent pixels need black under their set mask bit, so that they leave the screen alone.
+  std::vector<Rgb> palette;
+  std::map<uint32_t, int> index;
+  bool any_transparent = false;
+  for (uint8_t a : img.alpha) any_transparent |= a == 0;
+  if (any_transparent) {
+    palette.push_back(Rgb{});
+    index[0] = 0;
+  }
   std::vector<int> pixel(img.pixels.size(), 0);
   for (size_t i = 0; i < img.pixels.size(); ++i) {
     if (!img.Opaque(static_cast<int>(i % img.width), static_cast<int>(i / img.width))) continue;

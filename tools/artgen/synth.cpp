@@ -61,7 +61,7 @@ void AddNoiseBurst(Buffer& out, double decay, double gain, double cutoff) {
     seed = seed * 1664525u + 1013904223u;
     double noise = (seed >> 8) / double(1 << 24) * 2 - 1;
     lp += a * (noise - lp);
-    out[i] += gain * std::exp(-i / double(kSampleRate) / decay) * lp;
+    out[i] += gain * std::exp(-static_cast<double>(i) / kSampleRate / decay) * lp;
   }
 }
 
@@ -139,6 +139,7 @@ std::vector<int16_t> Click() {
   AddPing(b, 1900, 1500, 0.007, 0.6);
   AddPing(b, 600, 380, 0.022, 0.8);
   AddNoiseBurst(b, 0.003, 0.7, 5000);
+  for (size_t i = 0; i < 12; ++i) b[i] *= i / 12.0;  // half a millisecond in, so the start is a tap, not a step
   return Finish(b, 0.75, 0.006);
 }
 
