@@ -97,15 +97,21 @@ std::vector<ManifestLine> ReadManifest(const fs::path& manifest) {
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
         if (!text.empty() && text.back() == '\r') text.pop_back();
-        std::istringstream fields(text);
-        std::vector<std::string> words;
-        for (std::string word; fields >> word;) words.push_back(word);
-        if (words.empty() || words[0][0] == '#') continue;
+        // NAME, white space, then SOURCE: the rest of the line without its trailing white space, so
+        // that a path may hold spaces.
+        const char* const blanks = " \t\v\f";
+        const std::size_t nameStart = text.find_first_not_of(blanks);
+        if (nameStart == std::string::npos || text[nameStart] == '#') continue;
+        const std::size_t nameEnd = std::min(text.find_first_of(blanks, nameStart), text.size());
+        const std::size_t sourceStart = text.find_first_not_of(blanks, nameEnd);
         const std::string where = manifest.string() + ":" + std::to_string(number) + ": ";
-        if (words.size() != 2) {
-            throw std::runtime_error(where + "expected \"NAME SOURCE\", found " + std::to_string(words.size()) +
-                                     " fields");
+        if (sourceStart == std::string::npos) {
+            throw std::runtime_error(where + "expected \"NAME SOURCE\", found only \"" +
+                                     text.substr(nameStart, nameEnd - nameStart) + "\"");
         }
+        const std::size_t sourceEnd = text.find_last_not_of(blanks) + 1;
+        const std::vector<std::string> words = {text.substr(nameStart, nameEnd - nameStart),
+                                                text.substr(sourceStart, sourceEnd - sourceStart)};
         if (words[0].size() > kMaxEntryNameLength) {
             throw std::runtime_error(where + "entry name \"" + words[0] + "\" is " + std::to_string(words[0].size()) +
                                      " bytes; at most " + std::to_string(kMaxEntryNameLength) + " fit the index");
