@@ -282,7 +282,8 @@ class Reader {
       }
       if (name == u"characteristic") {
         std::u16string type;
-        if (!Pick(attributes, u"type", &type, u"", nullptr) || type.empty()) {
+        std::u16string unused;
+        if (!Pick(attributes, u"type", &type, u"", &unused) || type.empty()) {
           return false;
         }
         std::u16string inner = path.empty() ? type : path + u"\\" + type;
