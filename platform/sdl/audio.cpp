@@ -1,0 +1,136 @@
+#include "platform/sdl/audio.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/sdl/wave.h"
+
+namespace platform::sdl {
+
+AudioPlayer::~AudioPlayer() { Close(); }
+
+bool AudioPlayer::Open(const AudioRequest& request, std::string* message) {
+  Close();
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (message != nullptr) {
+      *message = std::string("no audio: ") + SDL_GetError();
+    }
+    return false;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = request.sampleRate;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = static_cast<Uint8>(request.channels);
+  wanted.samples = static_cast<Uint16>(request.bufferFrames);
+  wanted.callback = &AudioPlayer::Callback;
+  wanted.userdata = this;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &spec_,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+  if (device_ == 0) {
+    if (message != nullptr) {
+      *message = std::string("no audio device: ") + SDL_GetError();
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void AudioPlayer::Close() {
+  if (device_ == 0) {
+    return;
+  }
+  SDL_CloseAudioDevice(device_);
+  device_ = 0;
+  clip_.clear();
+  position_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool AudioPlayer::Convert(const uint8_t* wavImage, std::vector<Uint8>* out, std::string* error) {
+  WaveClip clip;
+  // The game has checked the header's sizes against its block; the parser keeps within them.
+  if (!ParseWave(wavImage, SIZE_MAX, &clip, error)) {
+    return false;
+  }
+  SDL_AudioFormat format = clip.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  if (format == spec_.format && clip.channels == spec_.channels && clip.sampleRate == spec_.freq) {
+    out->assign(clip.samples, clip.samples + clip.bytes);
+    return true;
+  }
+  SDL_AudioStream* stream =
+      SDL_NewAudioStream(format, static_cast<Uint8>(clip.channels), clip.sampleRate, spec_.format,
+                         spec_.channels, spec_.freq);
+  if (stream == nullptr) {
+    *error = std::string("cannot convert: ") + SDL_GetError();
+    return false;
+  }
+  bool ok = clip.bytes == 0 || SDL_AudioStreamPut(stream, clip.samples, static_cast<int>(clip.bytes)) == 0;
+  ok = ok && SDL_AudioStreamFlush(stream) == 0;
+  if (ok) {
+    out->resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)));
+    int got = out->empty() ? 0 : SDL_AudioStreamGet(stream, out->data(), static_cast<int>(out->size()));
+    ok = got >= 0;
+    out->resize(ok ? static_cast<size_t>(got) : 0);
+  }
+  if (!ok) {
+    *error = std::string("cannot convert: ") + SDL_GetError();
+  }
+  SDL_FreeAudioStream(stream);
+  return ok;
+}
+
+bool AudioPlayer::Play(const uint8_t* wavImage, std::string* error) {
+  if (device_ == 0) {
+    return true;  // silence is what a player without a device plays
+  }
+  std::vector<Uint8> converted;
+  std::string why;
+  bool ok = Convert(wavImage, &converted, &why);
+  if (!ok && error != nullptr) {
+    *error = why;
+  }
+  SDL_LockAudioDevice(device_);
+  clip_.swap(converted);  // an unplayable image leaves silence, as a stop would
+  position_ = 0;
+  SDL_UnlockAudioDevice(device_);
+  return ok;  // the old clip is freed here, outside the lock
+}
+
+void AudioPlayer::Stop() {
+  if (device_ == 0) {
+    return;
+  }
+  std::vector<Uint8> old;
+  SDL_LockAudioDevice(device_);
+  clip_.swap(old);
+  position_ = 0;
+  SDL_UnlockAudioDevice(device_);
+}
+
+size_t AudioPlayer::PendingBytes() {
+  if (device_ == 0) {
+    return 0;
+  }
+  SDL_LockAudioDevice(device_);
+  size_t pending = clip_.size() - position_;
+  SDL_UnlockAudioDevice(device_);
+  return pending;
+}
+
+void AudioPlayer::Callback(void* self, Uint8* stream, int length) {
+  auto* player = static_cast<AudioPlayer*>(self);
+  size_t wanted = static_cast<size_t>(length);
+  size_t left = player->clip_.size() - player->position_;
+  size_t take = std::min(wanted, left);
+  if (take > 0) {
+    std::memcpy(stream, player->clip_.data() + player->position_, take);
+    player->position_ += take;
+  }
+  if (take < wanted) {
+    std::memset(stream + take, player->spec_.silence, wanted - take);
+  }
+}
+
+}  // namespace platform::sdl

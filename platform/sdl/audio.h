@@ -1,0 +1,52 @@
+// Sound on SDL audio: one clip at a time, converted to the device's format when it is handed over,
+// so the audio thread only ever reads our own copy and never the game's block.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+namespace platform::sdl {
+
+struct AudioRequest {
+  int sampleRate = 44100;
+  int channels = 2;
+  int bufferFrames = 512;  // about 12 ms at 44.1 kHz: a click starts with the key
+};
+
+class AudioPlayer {
+ public:
+  AudioPlayer() = default;
+  ~AudioPlayer();
+  AudioPlayer(const AudioPlayer&) = delete;
+  AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+  // Opens the default output. Without a device the player stays silent and says why in *message.
+  bool Open(const AudioRequest& request, std::string* message);
+  void Close();
+  bool IsOpen() const { return device_ != 0; }
+  const SDL_AudioSpec& Spec() const { return spec_; }
+
+  // Starts the clip at once, cutting off the one playing. An image that is not a playable WAV
+  // stops the sound and leaves silence; *error says why.
+  bool Play(const uint8_t* wavImage, std::string* error);
+  // Immediate: once this returns, the audio thread plays nothing of the old clip.
+  void Stop();
+
+  // Frames of the current clip still to play (for tests).
+  size_t PendingBytes();
+
+ private:
+  static void Callback(void* self, Uint8* stream, int length);
+  bool Convert(const uint8_t* wavImage, std::vector<Uint8>* out, std::string* error);
+
+  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioSpec spec_{};
+  std::vector<Uint8> clip_;  // guarded by the audio device lock
+  size_t position_ = 0;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,19 @@
+// The desktop start-up: parses the desktop's options, opens the SDL device and runs the game's
+// entry on it. Returns the process's exit code.
+#pragma once
+
+#include <string>
+
+#include "platform/sdl/sdl_device.h"
+
+int RunDesktop(int argc, char** argv);
+
+namespace platform::sdl {
+
+enum class ParseResult { Run, Help, Error };
+
+// Reads the options after the program name. On Error, *error says what is wrong.
+ParseResult ParseDesktopOptions(int argc, char** argv, DesktopOptions* options, std::string* error);
+std::string DesktopUsage();
+
+}  // namespace platform::sdl

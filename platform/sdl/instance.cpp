@@ -1,0 +1,426 @@
+#include "platform/sdl/instance.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr const char* kFilePrefix = "razezade-";
+constexpr size_t kMaxTextUnits = 256;
+constexpr size_t kMaxRequestBytes = 16 + 2 * 4 * kMaxTextUnits;
+constexpr size_t kMaxPending = 8;
+
+int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::string Errno() { return std::strerror(errno); }
+
+// A mutex name as a file name: letters, digits, '-' and '_' as they are, anything else as %XXXX.
+std::string FileSafe(const std::u16string& name) {
+  std::string safe;
+  for (char16_t unit : name) {
+    if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+        (unit >= u'0' && unit <= u'9') || unit == u'-' || unit == u'_') {
+      safe += static_cast<char>(unit);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "%%%04x", static_cast<unsigned>(unit));
+      safe += escaped;
+    }
+  }
+  return safe;
+}
+
+bool PeerIsUs(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer) {
+    return false;
+  }
+  return peer.uid == geteuid();
+}
+
+bool FillAddress(const std::string& path, sockaddr_un* address) {
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  if (path.size() >= sizeof address->sun_path) {
+    return false;
+  }
+  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+std::string EncodeText(const std::u16string& text) {
+  if (text.empty()) {
+    return "-";
+  }
+  std::string encoded;
+  for (char16_t unit : text) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04x", static_cast<unsigned>(unit));
+    encoded += hex;
+  }
+  return encoded;
+}
+
+bool DecodeText(const std::string& encoded, std::u16string* text) {
+  text->clear();
+  if (encoded == "-") {
+    return true;
+  }
+  if (encoded.empty() || encoded.size() % 4 != 0 || encoded.size() / 4 > kMaxTextUnits) {
+    return false;
+  }
+  for (size_t i = 0; i < encoded.size(); i += 4) {
+    unsigned value = 0;
+    for (size_t j = i; j < i + 4; ++j) {
+      char c = encoded[j];
+      unsigned digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<unsigned>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        digit = static_cast<unsigned>(c - 'a' + 10);
+      } else {
+        return false;
+      }
+      value = value * 16 + digit;
+    }
+    *text += static_cast<char16_t>(value);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeFindRequest(const std::u16string& className, const std::u16string& title) {
+  return "find " + EncodeText(className) + " " + EncodeText(title) + "\n";
+}
+
+bool DecodeFindRequest(const std::string& line, std::u16string* className, std::u16string* title) {
+  if (line.compare(0, 5, "find ") != 0) {
+    return false;
+  }
+  std::string rest = line.substr(5);
+  size_t space = rest.find(' ');
+  if (space == std::string::npos || rest.find(' ', space + 1) != std::string::npos) {
+    return false;
+  }
+  return DecodeText(rest.substr(0, space), className) && DecodeText(rest.substr(space + 1), title);
+}
+
+bool IsPrivateDirectory(const std::string& directory, std::string* error) {
+  struct stat info {};
+  if (lstat(directory.c_str(), &info) != 0) {
+    *error = directory + ": " + Errno();
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    *error = directory + ": not a directory";
+    return false;
+  }
+  if (info.st_uid != geteuid()) {
+    *error = directory + ": owned by another user";
+    return false;
+  }
+  if ((info.st_mode & 0777) != 0700) {
+    *error = directory + ": not private (mode must be 0700)";
+    return false;
+  }
+  return true;
+}
+
+bool ResolveRuntimeDirectory(std::string* directory, std::string* error) {
+  std::string why;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && IsPrivateDirectory(runtime, &why)) {
+    *directory = runtime;
+    return true;
+  }
+  std::string fallback = "/tmp/razezade-" + std::to_string(static_cast<unsigned long>(geteuid()));
+  if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
+    *error = "cannot create the runtime directory " + fallback + ": " + Errno();
+    return false;
+  }
+  if (!IsPrivateDirectory(fallback, &why)) {
+    *error = "cannot use the runtime directory " + why;
+    return false;
+  }
+  *directory = fallback;
+  return true;
+}
+
+SingleInstance::SingleInstance(std::string directory) : directory_(std::move(directory)) {}
+
+SingleInstance::~SingleInstance() {
+  for (auto& [name, held] : held_) {
+    ReleaseHeld(&held);
+  }
+  held_.clear();
+  for (Pending& pending : pending_) {
+    close(pending.fd);
+  }
+  pending_.clear();
+}
+
+std::string SingleInstance::LockPath(const std::u16string& name) const {
+  return directory_ + "/" + kFilePrefix + FileSafe(name) + ".lock";
+}
+
+std::string SingleInstance::SocketPath(const std::u16string& name) const {
+  return directory_ + "/" + kFilePrefix + FileSafe(name) + ".sock";
+}
+
+bool SingleInstance::Holds(const std::u16string& name) const { return held_.count(name) != 0; }
+
+MutexOutcome SingleInstance::Acquire(const std::u16string& name, std::string* error) {
+  if (Holds(name)) {
+    return MutexOutcome::AlreadyExists;
+  }
+  Held held;
+  held.lockPath = LockPath(name);
+  held.socketPath = SocketPath(name);
+  // A lock file that a leaving copy unlinks under us is no lock: take the one at the path.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    int fd = open(held.lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      *error = "cannot open the lock file " + held.lockPath + ": " + Errno();
+      return MutexOutcome::Failed;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int cause = errno;
+      close(fd);
+      if (cause == EWOULDBLOCK) {
+        return MutexOutcome::AlreadyExists;
+      }
+      errno = cause;
+      *error = "cannot lock " + held.lockPath + ": " + Errno();
+      return MutexOutcome::Failed;
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fd, &opened) != 0 || stat(held.lockPath.c_str(), &named) != 0 ||
+        opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+      close(fd);
+      continue;
+    }
+    held.lockFd = fd;
+    std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
+    if (ftruncate(fd, 0) == 0) {
+      ssize_t ignored = write(fd, pid.data(), pid.size());
+      (void)ignored;  // the pid is only for people looking at the file
+    }
+    // We hold the lock, so any socket at the path was left by a copy that crashed.
+    sockaddr_un address{};
+    if (!FillAddress(held.socketPath, &address)) {
+      std::fprintf(stderr, "razezade: warning: %s is too long for a socket; a second copy will not "
+                   "find this one's window\n", held.socketPath.c_str());
+    } else {
+      unlink(held.socketPath.c_str());
+      int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (listener >= 0 &&
+          bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          chmod(held.socketPath.c_str(), 0600) == 0 && listen(listener, 8) == 0) {
+        held.listenFd = listener;
+      } else {
+        std::fprintf(stderr, "razezade: warning: cannot listen on %s: %s\n",
+                     held.socketPath.c_str(), Errno().c_str());
+        if (listener >= 0) {
+          close(listener);
+          unlink(held.socketPath.c_str());
+        }
+      }
+    }
+    held_[name] = held;
+    return MutexOutcome::Created;
+  }
+  *error = "the lock file " + held.lockPath + " keeps being replaced";
+  return MutexOutcome::Failed;
+}
+
+void SingleInstance::ReleaseHeld(Held* held) {
+  if (held->listenFd >= 0) {
+    close(held->listenFd);
+    held->listenFd = -1;
+    unlink(held->socketPath.c_str());
+  }
+  if (held->lockFd >= 0) {
+    // Unlinked while still locked, so a copy that opened it meanwhile sees it replaced.
+    unlink(held->lockPath.c_str());
+    close(held->lockFd);
+    held->lockFd = -1;
+  }
+}
+
+void SingleInstance::Release(const std::u16string& name) {
+  auto found = held_.find(name);
+  if (found == held_.end()) {
+    return;
+  }
+  ReleaseHeld(&found->second);
+  held_.erase(found);
+}
+
+void SingleInstance::Serve(const FindWindowFn& findWindow, const RaiseFn& raise) {
+  int64_t now = NowMs();
+  for (auto& [name, held] : held_) {
+    if (held.listenFd < 0) {
+      continue;
+    }
+    for (;;) {
+      int fd = accept4(held.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        break;
+      }
+      if (!PeerIsUs(fd)) {
+        close(fd);  // another user's process is never answered
+        continue;
+      }
+      if (pending_.size() >= kMaxPending) {
+        close(pending_.front().fd);
+        pending_.erase(pending_.begin());
+      }
+      pending_.push_back(Pending{fd, now + kReplyTimeoutMs, std::string()});
+    }
+  }
+  for (size_t i = 0; i < pending_.size();) {
+    Pending& pending = pending_[i];
+    bool done = false;
+    char buffer[256];
+    for (;;) {
+      ssize_t got = recv(pending.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) {
+        pending.received.append(buffer, static_cast<size_t>(got));
+        if (pending.received.size() > kMaxRequestBytes) {
+          done = true;
+          break;
+        }
+        continue;
+      }
+      if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        done = true;  // the asker left
+      }
+      break;
+    }
+    if (pending.received.find('\n') != std::string::npos && pending.received.size() <= kMaxRequestBytes) {
+      Answer(&pending, findWindow, raise);
+      done = true;
+    }
+    if (done || now > pending.deadline) {
+      close(pending.fd);
+      pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
+}
+
+void SingleInstance::Answer(Pending* pending, const FindWindowFn& findWindow, const RaiseFn& raise) {
+  std::string line = pending->received.substr(0, pending->received.find('\n'));
+  std::string reply;
+  std::u16string className;
+  std::u16string title;
+  if (line == "raise") {
+    raise();
+    reply = "ok\n";
+  } else if (DecodeFindRequest(line, &className, &title)) {
+    reply = findWindow(className, title) ? "yes\n" : "no\n";
+  } else {
+    return;  // nothing else is answered
+  }
+  ssize_t sent = send(pending->fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  (void)sent;  // an asker that left gets nothing
+}
+
+bool SingleInstance::Ask(const std::string& socketPath, const std::string& request, std::string* reply) {
+  sockaddr_un address{};
+  if (!FillAddress(socketPath, &address)) {
+    return false;
+  }
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    return false;
+  }
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && PeerIsUs(fd);
+  ok = ok && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  reply->clear();
+  int64_t deadline = NowMs() + kReplyTimeoutMs;
+  while (ok && reply->find('\n') == std::string::npos && reply->size() < 16) {
+    int64_t left = deadline - NowMs();
+    if (left <= 0) {
+      ok = false;
+      break;
+    }
+    pollfd wait{fd, POLLIN, 0};
+    int ready = poll(&wait, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0) {
+      ok = false;
+      break;
+    }
+    char buffer[16];
+    ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) {
+      ok = false;
+      break;
+    }
+    reply->append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return ok;
+}
+
+bool SingleInstance::FindRunningWindow(const std::u16string& className, const std::u16string& title) {
+  foundSocket_.clear();
+  DIR* listing = opendir(directory_.c_str());
+  if (listing == nullptr) {
+    return false;
+  }
+  std::vector<std::string> sockets;
+  while (dirent* entry = readdir(listing)) {
+    std::string file = entry->d_name;
+    if (file.compare(0, std::strlen(kFilePrefix), kFilePrefix) == 0 && file.size() > 5 &&
+        file.compare(file.size() - 5, 5, ".sock") == 0) {
+      sockets.push_back(directory_ + "/" + file);
+    }
+  }
+  closedir(listing);
+  std::string request = EncodeFindRequest(className, title);
+  for (const std::string& path : sockets) {
+    bool ours = false;
+    for (auto& [name, held] : held_) {
+      ours = ours || held.socketPath == path;
+    }
+    std::string reply;
+    if (!ours && Ask(path, request, &reply) && reply == "yes\n") {
+      foundSocket_ = path;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SingleInstance::RaiseFoundWindow() {
+  std::string reply;
+  return !foundSocket_.empty() && Ask(foundSocket_, "raise\n", &reply) && reply == "ok\n";
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,73 @@
+#include "platform/sdl/recorder.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/device.h"
+
+namespace platform::sdl {
+
+const char* ScriptKeyName(short virtualKey) {
+  switch (virtualKey) {
+    case kVkUp: return "up";
+    case kVkDown: return "down";
+    case kVkLeft: return "left";
+    case kVkRight: return "right";
+    case kVkA: return "a";
+    case kVkB: return "b";
+    case kVkStart: return "start";
+    default: return nullptr;
+  }
+}
+
+SessionRecorder::~SessionRecorder() { Close(); }
+
+bool SessionRecorder::Open(const std::string& path, std::string* error) {
+  Close();
+  file_ = std::fopen(path.c_str(), "w");
+  if (file_ == nullptr) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  path_ = path;
+  failed_ = false;
+  Line("# RazezAde session recorded on the desktop; replay with razezade --headless --script");
+  return true;
+}
+
+void SessionRecorder::Close() {
+  if (file_ != nullptr) {
+    if (std::fclose(file_) != 0 && !failed_) {
+      std::fprintf(stderr, "razezade: cannot finish the recording %s: %s\n", path_.c_str(),
+                   std::strerror(errno));
+    }
+    file_ = nullptr;
+  }
+}
+
+void SessionRecorder::Line(const std::string& text) {
+  if (file_ == nullptr) {
+    return;
+  }
+  // Flushed at once, so a session that ends badly still leaves what it recorded.
+  if ((std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) < 0 || std::fflush(file_) != 0) &&
+      !failed_) {
+    failed_ = true;
+    std::fprintf(stderr, "razezade: cannot write the recording %s: %s\n", path_.c_str(),
+                 std::strerror(errno));
+  }
+}
+
+void SessionRecorder::Key(int completedCopies, bool down, short virtualKey) {
+  const char* name = ScriptKeyName(virtualKey);
+  if (name == nullptr) {
+    return;
+  }
+  Line(std::to_string(FrameForCopies(completedCopies)) + (down ? " down " : " up ") + name);
+}
+
+void SessionRecorder::Close(int completedCopies) {
+  Line(std::to_string(FrameForCopies(completedCopies)) + " close");
+}
+
+}  // namespace platform::sdl

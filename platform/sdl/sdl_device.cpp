@@ -1,0 +1,434 @@
+#include "platform/sdl/sdl_device.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "platform/core.h"
+#include "platform/resources.h"
+#include "platform/sdl/icon.h"
+#include "platform/sdl/screenshot.h"
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr uint32_t kIconId = 101;
+
+std::string ExecutablePath() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) {
+    return std::string();
+  }
+  return std::string(path, static_cast<size_t>(length));
+}
+
+std::string CurrentDirectory() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
+}
+
+}  // namespace
+
+SdlDevice::SdlDevice(DesktopOptions options)
+    : options_(std::move(options)),
+      frame_(options_.layout),
+      pixels_(kScreenPixels, 0),
+      router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
+      settings_(options_.settingsPath.empty() ? DefaultSettingsPath() : options_.settingsPath) {}
+
+SdlDevice::~SdlDevice() {
+  audio_.Close();
+  for (auto& [id, controller] : controllers_) {
+    SDL_GameControllerClose(controller.controller);
+  }
+  controllers_.clear();
+  window_.Destroy();
+  recorder_.Close();
+  instance_.reset();  // removes the lock and socket files
+  if (sdlStarted_) {
+    SDL_Quit();
+  }
+}
+
+bool SdlDevice::Start(std::string* error) {
+  if (!options_.recordPath.empty() && !recorder_.Open(options_.recordPath, error)) {
+    *error = "cannot record the session: " + *error;
+    return false;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *error = std::string("no display to open a window on (") + SDL_GetError() +
+             "); set DISPLAY, or use --headless";
+    return false;
+  }
+  sdlStarted_ = true;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    Warn(std::string("no gamepads: ") + SDL_GetError());
+  }
+  if (!options_.mute) {
+    std::string message;
+    if (!audio_.Open(options_.audio, &message)) {
+      Warn(message + "; playing without sound");
+    }
+  }
+  return true;
+}
+
+void SdlDevice::Warn(const std::string& message) {
+  if (!warned_[message]) {
+    warned_[message] = true;
+    std::fprintf(stderr, "razezade: %s\n", message.c_str());
+  }
+}
+
+// ---- clock --------------------------------------------------------------------------------------
+
+DWORD SdlDevice::TickCount() { return clock_.Read(); }
+
+void SdlDevice::SleepFor(DWORD milliseconds) { clock_.Sleep(milliseconds); }
+
+// ---- files --------------------------------------------------------------------------------------
+
+std::string SdlDevice::FileSystemRoot() { return options_.root; }
+
+std::u16string SdlDevice::ModulePath() {
+  if (!options_.root.empty()) {
+    return u"\\razezade.exe";
+  }
+  std::u16string path = DevicePathFor(ExecutablePath());
+  return path.empty() ? std::u16string(u"\\razezade.exe") : path;
+}
+
+// ---- window and display -------------------------------------------------------------------------
+
+void SdlDevice::WindowCreated(HWND window, const std::u16string& title, HICON /*icon*/) {
+  if (window_.IsCreated() || !sdlStarted_) {
+    return;  // the game has one window; the desktop shows that one
+  }
+  std::string error;
+  if (!window_.Create(ToUtf8(title), options_.scale, options_.fullscreen, &error)) {
+    Warn(error);
+    return;
+  }
+  shownWindow_ = window;
+  if (const ResourceImage* image = FindResourceImage(kResourceGroupIcon, kIconId)) {
+    IconPixels icon;
+    if (DecodeIcon(image->bytes, image->size, 32, 8, &icon, &error)) {
+      window_.SetIcon(icon);
+    } else {
+      Warn("the program's icon cannot be shown: " + error);
+    }
+  }
+}
+
+void SdlDevice::WindowShown(HWND window, int showCommand) {
+  if (window != shownWindow_) {
+    return;
+  }
+  if (showCommand == SW_HIDE) {
+    window_.Hide();
+  } else {
+    window_.Show();
+  }
+}
+
+void SdlDevice::WindowDestroyed(HWND window) {
+  if (window == shownWindow_) {
+    window_.Destroy();
+    shownWindow_ = nullptr;
+  }
+}
+
+bool SdlDevice::OpenDisplay(HWND window) {
+  if (window != shownWindow_ || !window_.IsCreated()) {
+    return false;
+  }
+  displayOpen_ = true;
+  return true;
+}
+
+DisplayMemory SdlDevice::Display() { return frame_.Describe(); }
+
+void* SdlDevice::BeginDraw() { return displayOpen_ ? frame_.Frame() : nullptr; }
+
+void SdlDevice::EndDraw() {
+  if (!displayOpen_) {
+    return;
+  }
+  ++copies_;
+  frame_.Gather(pixels_.data());
+  window_.Show();  // a window the game never showed still shows what it draws
+  window_.Present(pixels_.data());
+  if (onCopyEnded) {
+    onCopyEnded(copies_);
+  }
+}
+
+void SdlDevice::CloseDisplay() { displayOpen_ = false; }
+
+void SdlDevice::SaveScreenshot() {
+  std::string path = ScreenshotPath(CurrentDirectory(), std::time(nullptr));
+  std::string error;
+  if (WritePng(path, window_.LastShown(), kScreenWidth, kScreenHeight, window_.Scale(), &error)) {
+    std::printf("Screenshot saved: %s\n", path.c_str());
+    std::fflush(stdout);
+  } else {
+    std::fprintf(stderr, "razezade: cannot save the screenshot %s\n", error.c_str());
+  }
+}
+
+// ---- events -------------------------------------------------------------------------------------
+
+void SdlDevice::EmitKey(bool down, short virtualKey) {
+  if (MainWindow() == nullptr) {
+    return;  // no window to take it
+  }
+  QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), 0);
+  recorder_.Key(copies_, down, virtualKey);
+}
+
+void SdlDevice::Close() {
+  if (closeRequested_ || MainWindow() == nullptr) {
+    return;
+  }
+  closeRequested_ = true;
+  recorder_.Close(copies_);
+  RequestClose();
+}
+
+void SdlDevice::HandleKey(const SDL_KeyboardEvent& key, bool down) {
+  SDL_Keycode code = key.keysym.sym;
+  bool enter = code == SDLK_RETURN || code == SDLK_KP_ENTER;
+  if (code == SDLK_F11 || (enter && (key.keysym.mod & KMOD_ALT) != 0)) {
+    if (down && key.repeat == 0) {
+      window_.ToggleFullscreen();
+    }
+    return;  // the game never sees the Enter of Alt+Enter
+  }
+  if (code == SDLK_F12) {
+    if (down && key.repeat == 0) {
+      SaveScreenshot();
+    }
+    return;
+  }
+  if (code == SDLK_ESCAPE) {
+    if (down) {
+      Close();
+    }
+    return;
+  }
+  int64_t source = KeyRouter::KeyboardSource(key.keysym.scancode);
+  if (down) {
+    router_.Down(source, VirtualKeyForKey(code));  // key repeat sends key-downs too
+  } else {
+    router_.Up(source, VirtualKeyForKey(code));
+  }
+}
+
+void SdlDevice::AddController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) {
+    return;
+  }
+  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  if (controllers_.count(id) != 0) {
+    return;  // already open: SDL announces the controllers present at start as well
+  }
+  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+  if (controller == nullptr) {
+    Warn(std::string("cannot open a gamepad: ") + SDL_GetError());
+    return;
+  }
+  controllers_[id].controller = controller;
+}
+
+void SdlDevice::RemoveController(SDL_JoystickID id) {
+  auto found = controllers_.find(id);
+  if (found == controllers_.end()) {
+    return;
+  }
+  router_.ReleaseSource(KeyRouter::ControllerSource(id, 0), KeyRouter::kControllerMask);
+  SDL_GameControllerClose(found->second.controller);
+  controllers_.erase(found);
+}
+
+void SdlDevice::HandleStick(SDL_JoystickID id, Uint8 axis, int value) {
+  auto found = controllers_.find(id);
+  if (found == controllers_.end()) {
+    return;
+  }
+  bool horizontal = axis == SDL_CONTROLLER_AXIS_LEFTX;
+  if (!horizontal && axis != SDL_CONTROLLER_AXIS_LEFTY) {
+    return;
+  }
+  StickAxis& stick = horizontal ? found->second.x : found->second.y;
+  stick.Update(value, [&](int direction, bool down) {
+    short key = horizontal ? (direction < 0 ? kVkLeft : kVkRight) : (direction < 0 ? kVkUp : kVkDown);
+    int64_t source = KeyRouter::ControllerSource(id, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
+    if (down) {
+      router_.Down(source, key);
+    } else {
+      router_.Up(source, key);
+    }
+  });
+}
+
+void SdlDevice::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      Close();
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.windowID != window_.Id()) {
+        break;
+      }
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          Close();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          window_.Redraw();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(event.key, event.type == SDL_KEYDOWN);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+      AddController(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      RemoveController(event.cdevice.which);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      if (controllers_.count(event.cbutton.which) == 0) {
+        break;
+      }
+      int64_t source = KeyRouter::ControllerSource(event.cbutton.which, 1 + event.cbutton.button);
+      short key = VirtualKeyForButton(event.cbutton.button);
+      if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        router_.Down(source, key);
+      } else {
+        router_.Up(source, key);
+      }
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      HandleStick(event.caxis.which, event.caxis.axis, event.caxis.value);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlDevice::PumpEvents() {
+  if (!sdlStarted_) {
+    return;
+  }
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    Handle(event);
+  }
+  if (instance_ != nullptr) {
+    instance_->Serve(
+        [this](const std::u16string& className, const std::u16string& title) {
+          // Our own windows only: while answering, this copy asks nobody else.
+          serving_ = true;
+          HWND found = ::FindWindowW(className.empty() ? nullptr : className.c_str(),
+                                     title.empty() ? nullptr : title.c_str());
+          serving_ = false;
+          return found != nullptr;
+        },
+        [this] {
+          window_.Show();
+          window_.Raise();
+          window_.Redraw();
+        });
+  }
+}
+
+void SdlDevice::WaitForEvents() {
+  if (sdlStarted_) {
+    SDL_WaitEventTimeout(nullptr, 100);
+  }
+}
+
+// ---- sound --------------------------------------------------------------------------------------
+
+void SdlDevice::PlayWave(const uint8_t* wavImage) {
+  std::string error;
+  if (!audio_.Play(wavImage, &error)) {
+    Warn("a sound cannot be played: " + error);
+  }
+}
+
+void SdlDevice::StopSound() { audio_.Stop(); }
+
+// ---- settings -----------------------------------------------------------------------------------
+
+void SdlDevice::ApplySetting(const std::u16string& path, const std::u16string& name,
+                             const std::u16string& value) {
+  std::string error;
+  if (!settings_.Apply(ToUtf8(path) + "/" + ToUtf8(name), ToUtf8(value), &error)) {
+    Warn("the setting " + ToUtf8(path) + "/" + ToUtf8(name) + " is not kept: " + error);
+  }
+}
+
+// ---- other running copies -----------------------------------------------------------------------
+
+SingleInstance* SdlDevice::Instance() {
+  if (instance_ == nullptr && !instanceFailed_) {
+    std::string directory;
+    std::string error;
+    if (!ResolveRuntimeDirectory(&directory, &error)) {
+      instanceFailed_ = true;
+      Warn(error);
+      return nullptr;
+    }
+    instance_ = std::make_unique<SingleInstance>(directory);
+  }
+  return instance_.get();
+}
+
+MutexOutcome SdlDevice::CreateNamedMutex(const std::u16string& name) {
+  SingleInstance* instance = Instance();
+  if (instance == nullptr) {
+    return MutexOutcome::Failed;
+  }
+  std::string error;
+  MutexOutcome outcome = instance->Acquire(name, &error);
+  if (outcome == MutexOutcome::Failed) {
+    Warn(error);
+  }
+  return outcome;
+}
+
+void SdlDevice::ReleaseNamedMutex(const std::u16string& name) {
+  if (instance_ != nullptr) {
+    instance_->Release(name);
+  }
+}
+
+bool SdlDevice::FindForeignWindow(const std::u16string& className, const std::u16string& title) {
+  if (serving_) {
+    return false;
+  }
+  SingleInstance* instance = Instance();
+  return instance != nullptr && instance->FindRunningWindow(className, title);
+}
+
+bool SdlDevice::BringForeignWindowForward() {
+  return instance_ != nullptr && instance_->RaiseFoundWindow();
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,119 @@
+// The desktop device: the game in an SDL window, with keyboard, gamepads, SDL audio, the real
+// clock, a settings file, and single instance across the user's processes.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/device.h"
+#include "platform/sdl/audio.h"
+#include "platform/sdl/clock.h"
+#include "platform/sdl/frame_memory.h"
+#include "platform/sdl/input.h"
+#include "platform/sdl/instance.h"
+#include "platform/sdl/recorder.h"
+#include "platform/sdl/settings_store.h"
+#include "platform/sdl/window.h"
+
+namespace platform::sdl {
+
+struct DesktopOptions {
+  int scale = 3;
+  bool fullscreen = false;
+  bool mute = false;
+  std::string recordPath;   // empty: no recording
+  std::string root;         // the device's "\" on the host; empty: the host's "/"
+  DisplayLayout layout;     // what GXGetDisplayProperties reports
+  std::string settingsPath; // empty: the XDG default
+  AudioRequest audio;
+};
+
+class SdlDevice : public Device {
+ public:
+  explicit SdlDevice(DesktopOptions options);
+  ~SdlDevice() override;
+  SdlDevice(const SdlDevice&) = delete;
+  SdlDevice& operator=(const SdlDevice&) = delete;
+
+  // Starts video, controllers, audio and the recording. False, with a message for the user, when
+  // the game cannot run at all (no display, a recording that cannot be written). No audio device
+  // is not a failure: the game plays in silence.
+  bool Start(std::string* error);
+
+  // Called after each display copy with its 1-based number, before the game dispatches messages;
+  // tests and the benchmark watch and drive the game from here.
+  std::function<void(int copy)> onCopyEnded;
+  int DisplayCopies() const { return copies_; }
+  DesktopWindow& Window() { return window_; }
+  AudioPlayer& Audio() { return audio_; }
+  const DesktopClock& Clock() const { return clock_; }
+
+  // Device
+  DWORD TickCount() override;
+  void SleepFor(DWORD milliseconds) override;
+  std::string FileSystemRoot() override;
+  std::u16string ModulePath() override;
+  bool OpenDisplay(HWND window) override;
+  DisplayMemory Display() override;
+  void* BeginDraw() override;
+  void EndDraw() override;
+  void CloseDisplay() override;
+  void PumpEvents() override;
+  void WaitForEvents() override;
+  void PlayWave(const uint8_t* wavImage) override;
+  void StopSound() override;
+  void ApplySetting(const std::u16string& path, const std::u16string& name,
+                    const std::u16string& value) override;
+  MutexOutcome CreateNamedMutex(const std::u16string& name) override;
+  void ReleaseNamedMutex(const std::u16string& name) override;
+  bool FindForeignWindow(const std::u16string& className, const std::u16string& title) override;
+  bool BringForeignWindowForward() override;
+  void WindowCreated(HWND window, const std::u16string& title, HICON icon) override;
+  void WindowShown(HWND window, int showCommand) override;
+  void WindowDestroyed(HWND window) override;
+
+ private:
+  struct Controller {
+    SDL_GameController* controller = nullptr;
+    StickAxis x;
+    StickAxis y;
+  };
+
+  void Handle(const SDL_Event& event);
+  void HandleKey(const SDL_KeyboardEvent& key, bool down);
+  void HandleStick(SDL_JoystickID id, Uint8 axis, int value);
+  void AddController(int deviceIndex);
+  void RemoveController(SDL_JoystickID id);
+  void Close();
+  void SaveScreenshot();
+  void EmitKey(bool down, short virtualKey);
+  SingleInstance* Instance();
+  void Warn(const std::string& message);
+
+  DesktopOptions options_;
+  bool sdlStarted_ = false;
+  DesktopClock clock_;
+  FrameMemory frame_;
+  std::vector<uint16_t> pixels_;
+  DesktopWindow window_;
+  HWND shownWindow_ = nullptr;  // the game window the SDL window stands for
+  bool displayOpen_ = false;
+  int copies_ = 0;
+  bool closeRequested_ = false;
+  KeyRouter router_;
+  std::map<SDL_JoystickID, Controller> controllers_;
+  AudioPlayer audio_;
+  SettingsStore settings_;
+  SessionRecorder recorder_;
+  std::unique_ptr<SingleInstance> instance_;
+  bool instanceFailed_ = false;
+  bool serving_ = false;
+  std::map<std::string, bool> warned_;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,30 @@
+// The configuration manager's settings, kept in a small text file so that they outlast the
+// program: one "KEY=VALUE" line per setting, KEY being the characteristic path, "/" and the parm
+// name. '%', '=', CR and LF are written as %25, %3D, %0D and %0A. The file is replaced atomically.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace platform::sdl {
+
+// $XDG_CONFIG_HOME/razezade/settings.txt, else ~/.config/razezade/settings.txt; empty when
+// neither variable is set.
+std::string DefaultSettingsPath();
+
+class SettingsStore {
+ public:
+  explicit SettingsStore(std::string path) : path_(std::move(path)) {}
+
+  // Reads the file; a missing file is an empty store. Lines that do not parse are dropped.
+  std::map<std::string, std::string> Load() const;
+  // Sets one value and rewrites the file (creating its directory), or says why it could not.
+  bool Apply(const std::string& key, const std::string& value, std::string* error);
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace platform::sdl

@@ -1,0 +1,61 @@
+// The desktop window: the 176 x 220 display at a whole-number scale, sharp pixels, black borders
+// when the window is larger, fullscreen on request.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/sdl/frame_memory.h"
+#include "platform/sdl/icon.h"
+
+namespace platform::sdl {
+
+class DesktopWindow {
+ public:
+  DesktopWindow() = default;
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // Created hidden; Show puts it on screen.
+  bool Create(const std::string& title, int scale, bool fullscreen, std::string* error);
+  void Destroy();
+  bool IsCreated() const { return window_ != nullptr; }
+  Uint32 Id() const { return window_ == nullptr ? 0 : SDL_GetWindowID(window_); }
+
+  void SetTitle(const std::string& title);
+  void SetIcon(const IconPixels& icon);
+  void Show();
+  void Hide();
+  void Raise();
+  void ToggleFullscreen();
+
+  // Shows a frame. A frame equal to the one on screen is not drawn again unless the window needs
+  // a redraw (exposed, resized). Returns true when it drew.
+  bool Present(const uint16_t* pixels);
+  // Draws the frame on screen again, for an expose or a new size.
+  void Redraw();
+  void MarkDirty() { dirty_ = true; }
+
+  // The scale the frame is drawn at now: the largest whole number that fits the window.
+  int Scale() const;
+  const uint16_t* LastShown() const { return lastShown_.data(); }
+  uint64_t Draws() const { return draws_; }
+
+ private:
+  SDL_Rect Placement(int* scale) const;
+  void Draw();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<uint16_t> lastShown_ = std::vector<uint16_t>(kScreenPixels, 0);
+  bool dirty_ = true;
+  bool shown_ = false;
+  uint64_t draws_ = 0;
+};
+
+}  // namespace platform::sdl

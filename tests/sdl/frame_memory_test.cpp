@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/frame_memory.h"
+
+namespace {
+
+using platform::sdl::DisplayLayout;
+using platform::sdl::FrameMemory;
+using platform::sdl::kScreenHeight;
+using platform::sdl::kScreenPixels;
+using platform::sdl::kScreenWidth;
+
+// The game's copy: from the frame address (440 bytes on for a negative y pitch), steps with their
+// lowest bit cleared.
+void CopyLikeTheGame(const platform::DisplayMemory& display, const uint16_t* picture) {
+  LONG xStep = static_cast<LONG>(static_cast<uint32_t>(display.xPitch) & ~1u);
+  LONG yStep = static_cast<LONG>(static_cast<uint32_t>(display.yPitch) & ~1u);
+  uint8_t* row = display.frame + (display.yPitch < 0 ? 440 : 0);
+  for (int y = 0; y < kScreenHeight; ++y) {
+    uint8_t* at = row;
+    for (int x = 0; x < kScreenWidth; ++x) {
+      std::memcpy(at, &picture[y * kScreenWidth + x], 2);
+      at += xStep;
+    }
+    row += yStep;
+  }
+}
+
+TEST(FrameMemory, GathersWhatTheCopyWroteInEveryLayout) {
+  const char* layouts[] = {"2,352", "2,-352", "-2,352", "2,353", "440,2", "-440,-2", "4,704"};
+  std::vector<uint16_t> picture(kScreenPixels);
+  for (int i = 0; i < kScreenPixels; ++i) picture[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  for (const char* text : layouts) {
+    DisplayLayout layout;
+    std::string error;
+    ASSERT_TRUE(platform::sdl::ParseDisplayLayout(text, &layout, &error)) << text << ": " << error;
+    FrameMemory memory(layout);
+    platform::DisplayMemory display = memory.Describe();
+    EXPECT_EQ(display.xPitch, layout.xPitch) << text;
+    EXPECT_EQ(display.yPitch, layout.yPitch) << text;
+    EXPECT_EQ(display.frame, memory.Frame()) << text;
+    CopyLikeTheGame(display, picture.data());
+    std::vector<uint16_t> shown(kScreenPixels, 0xFFFF);
+    memory.Gather(shown.data());
+    EXPECT_EQ(shown, picture) << text;
+  }
+}
+
+TEST(FrameMemory, RejectsLayoutsThatOverlapOrDoNotParse) {
+  const char* bad[] = {"", "2", "2,", ",352", "2,352,1", "a,b", "2,2", "0,352", "2,300", "352,352",
+                       "2,99999999"};
+  for (const char* text : bad) {
+    DisplayLayout layout;
+    std::string error;
+    EXPECT_FALSE(platform::sdl::ParseDisplayLayout(text, &layout, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+  }
+}
+
+}  // namespace

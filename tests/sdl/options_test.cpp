@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sdl/desktop.h"
+
+namespace {
+
+using platform::sdl::DesktopOptions;
+using platform::sdl::ParseResult;
+
+ParseResult Parse(std::vector<std::string> args, DesktopOptions* options, std::string* error) {
+  args.insert(args.begin(), "razezade");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  return platform::sdl::ParseDesktopOptions(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+
+TEST(DesktopOptions, ReadsEveryOption) {
+  DesktopOptions options;
+  std::string error;
+  ASSERT_EQ(Parse({"--scale", "5", "--fullscreen", "--mute", "--record", "s.txt", "--root", "/r",
+                   "--display-layout", "2,-352"},
+                  &options, &error),
+            ParseResult::Run)
+      << error;
+  EXPECT_EQ(options.scale, 5);
+  EXPECT_TRUE(options.fullscreen);
+  EXPECT_TRUE(options.mute);
+  EXPECT_EQ(options.recordPath, "s.txt");
+  EXPECT_EQ(options.root, "/r");
+  EXPECT_EQ(options.layout.xPitch, 2);
+  EXPECT_EQ(options.layout.yPitch, -352);
+
+  DesktopOptions defaults;
+  ASSERT_EQ(Parse({}, &defaults, &error), ParseResult::Run);
+  EXPECT_EQ(defaults.scale, 3);
+  EXPECT_FALSE(defaults.fullscreen);
+  EXPECT_EQ(defaults.layout.yPitch, 352);
+  EXPECT_EQ(Parse({"--mute", "--help"}, &defaults, &error), ParseResult::Help);
+}
+
+TEST(DesktopOptions, BadOptionsNameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--scale"}, "--scale needs a value"},
+      {{"--scale", "0"}, "'0'"},
+      {{"--scale", "3x"}, "'3x'"},
+      {{"--scale", "17"}, "'17'"},
+      {{"--record", ""}, "--record"},
+      {{"--root"}, "--root needs a value"},
+      {{"--display-layout", "2,2"}, "overlap"},
+      {{"--frobnicate"}, "'--frobnicate'"},
+  };
+  for (const Case& c : cases) {
+    DesktopOptions options;
+    std::string error;
+    EXPECT_EQ(Parse(c.args, &options, &error), ParseResult::Error) << c.args[0];
+    EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+  }
+}
+
+TEST(DesktopOptions, HelpListsTheControls) {
+  std::string usage = platform::sdl::DesktopUsage();
+  for (const char* text : {"--scale", "--fullscreen", "--mute", "--record", "Arrow keys",
+                           "Enter or Space", "Escape", "F11", "F12", "Gamepad", "left stick"}) {
+    EXPECT_NE(usage.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace

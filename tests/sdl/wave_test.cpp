@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/wave.h"
+
+namespace {
+
+using platform::sdl::ParseWave;
+using platform::sdl::WaveClip;
+
+void Put32(std::vector<uint8_t>* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>* out, uint16_t value) {
+  out->push_back(static_cast<uint8_t>(value));
+  out->push_back(static_cast<uint8_t>(value >> 8));
+}
+void PutTag(std::vector<uint8_t>* out, const char* tag) { out->insert(out->end(), tag, tag + 4); }
+
+struct WaveSpec {
+  uint16_t format = 1;
+  uint16_t channels = 1;
+  uint32_t rate = 8000;
+  uint16_t bits = 16;
+  uint32_t dataBytes = 8;  // what the data chunk claims
+  size_t dataPresent = 8;  // what is really there
+  bool junkFirst = false;  // an odd-sized chunk before fmt, padded
+  bool dataFirst = false;
+  int riffSlack = 0;       // added to the RIFF size
+};
+
+std::vector<uint8_t> MakeWave(const WaveSpec& spec) {
+  std::vector<uint8_t> body;
+  PutTag(&body, "WAVE");
+  if (spec.junkFirst) {
+    PutTag(&body, "LIST");
+    Put32(&body, 3);
+    body.insert(body.end(), {'a', 'b', 'c', 0});  // 3 bytes and the pad byte
+  }
+  std::vector<uint8_t> fmt;
+  PutTag(&fmt, "fmt ");
+  Put32(&fmt, 16);
+  Put16(&fmt, spec.format);
+  Put16(&fmt, spec.channels);
+  Put32(&fmt, spec.rate);
+  Put32(&fmt, spec.rate * spec.channels * spec.bits / 8);
+  Put16(&fmt, static_cast<uint16_t>(spec.channels * spec.bits / 8));
+  Put16(&fmt, spec.bits);
+  std::vector<uint8_t> data;
+  PutTag(&data, "data");
+  Put32(&data, spec.dataBytes);
+  for (size_t i = 0; i < spec.dataPresent; ++i) data.push_back(static_cast<uint8_t>(0x10 + i));
+  if (spec.dataFirst) {
+    body.insert(body.end(), data.begin(), data.end());
+    body.insert(body.end(), fmt.begin(), fmt.end());
+  } else {
+    body.insert(body.end(), fmt.begin(), fmt.end());
+    body.insert(body.end(), data.begin(), data.end());
+  }
+  std::vector<uint8_t> image;
+  PutTag(&image, "RIFF");
+  Put32(&image, static_cast<uint32_t>(body.size() + spec.riffSlack));
+  image.insert(image.end(), body.begin(), body.end());
+  return image;
+}
+
+struct ParseCase {
+  const char* name;
+  WaveSpec spec;
+  bool ok;
+  size_t bytes;  // expected sample bytes when ok
+};
+
+TEST(WaveImage, ParsesPcmWithinItsHeaderSizes) {
+  const ParseCase cases[] = {
+      {"16-bit mono", WaveSpec{}, true, 8},
+      {"8-bit stereo", [] { WaveSpec s; s.channels = 2; s.bits = 8; return s; }(), true, 8},
+      {"padded chunk before fmt", [] { WaveSpec s; s.junkFirst = true; return s; }(), true, 8},
+      {"partial frame dropped", [] { WaveSpec s; s.dataBytes = 7; s.dataPresent = 7; return s; }(), true, 6},
+      {"data larger than the RIFF holds is cut",
+       [] { WaveSpec s; s.dataBytes = 100000; s.dataPresent = 10; return s; }(), true, 10},
+      {"RIFF size shorter than the data",
+       [] { WaveSpec s; s.dataPresent = 8; s.riffSlack = -4; return s; }(), true, 4},
+      {"float samples", [] { WaveSpec s; s.format = 3; s.bits = 32; return s; }(), false, 0},
+      {"24-bit samples", [] { WaveSpec s; s.bits = 24; s.dataBytes = 6; s.dataPresent = 6; return s; }(), false, 0},
+      {"no channels", [] { WaveSpec s; s.channels = 0; return s; }(), false, 0},
+      {"data before fmt", [] { WaveSpec s; s.dataFirst = true; return s; }(), false, 0},
+  };
+  for (const ParseCase& c : cases) {
+    std::vector<uint8_t> image = MakeWave(c.spec);
+    WaveClip clip;
+    std::string error;
+    bool ok = ParseWave(image.data(), image.size(), &clip, &error);
+    EXPECT_EQ(ok, c.ok) << c.name << ": " << error;
+    if (ok && c.ok) {
+      EXPECT_EQ(clip.bytes, c.bytes) << c.name;
+      EXPECT_EQ(clip.channels, c.spec.channels) << c.name;
+      EXPECT_EQ(clip.sampleRate, static_cast<int>(c.spec.rate)) << c.name;
+      EXPECT_EQ(clip.samples[0], 0x10) << c.name;
+      EXPECT_GE(clip.samples, image.data()) << c.name;
+      EXPECT_LE(clip.samples + clip.bytes, image.data() + image.size()) << c.name;
+    }
+  }
+}
+
+TEST(WaveImage, RejectsWhatIsNotAWave) {
+  std::vector<uint8_t> wave = MakeWave(WaveSpec{});
+  std::vector<uint8_t> notRiff = wave;
+  std::memcpy(notRiff.data(), "RIFX", 4);
+  std::vector<uint8_t> notWave = wave;
+  std::memcpy(notWave.data() + 8, "AVI ", 4);
+  WaveClip clip;
+  std::string error;
+  EXPECT_FALSE(ParseWave(notRiff.data(), notRiff.size(), &clip, &error));
+  EXPECT_FALSE(ParseWave(notWave.data(), notWave.size(), &clip, &error));
+  EXPECT_FALSE(ParseWave(wave.data(), 11, &clip, &error)) << "shorter than its header";
+  EXPECT_FALSE(ParseWave(nullptr, 100, &clip, &error));
+  // A known block size bounds the image as well: the data chunk lies beyond 30 bytes.
+  EXPECT_FALSE(ParseWave(wave.data(), 30, &clip, &error));
+}
+
+}  // namespace
