@@ -63,10 +63,15 @@ struct HeadlessDevice::Impl {
     long long low = 0;
     long long high = 0;
     if (config.width > 0 && config.height > 0) {
-      long long lastX = static_cast<long long>(config.width - 1) * config.xPitch;
-      long long lastY = static_cast<long long>(config.height - 1) * config.yPitch;
-      low = std::min(0LL, lastX) + std::min(0LL, lastY);
-      high = std::max(0LL, lastX) + std::max(0LL, lastY) + static_cast<long long>(bytesPerPixel);
+      // The memory holds the display at its own pitches and at the even pitches a copy steps by,
+      // so that an odd pitch (a panel with padding) never puts a copied pixel in the guards.
+      for (LONG clear : {0, 1}) {
+        long long lastX = static_cast<long long>(config.width - 1) * (config.xPitch & ~clear);
+        long long lastY = static_cast<long long>(config.height - 1) * (config.yPitch & ~clear);
+        low = std::min(low, std::min(0LL, lastX) + std::min(0LL, lastY));
+        high = std::max(high, std::max(0LL, lastX) + std::max(0LL, lastY) +
+                                  static_cast<long long>(bytesPerPixel));
+      }
     }
     size_t span = static_cast<size_t>(high - low);
     memory.assign(config.guardBytes * 2 + span, 0);
