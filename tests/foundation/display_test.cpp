@@ -134,8 +134,9 @@ TEST_F(DisplayTest, APlainDisplayGetsRowsOneYPitchApart) {
 
 TEST_F(DisplayTest, AnOddPitchLosesItsLowestBit) {
   const Layout layouts[] = {
-      {"y pitch 353", 176, 220, 2, 353},
+      {"a rotated panel, pitches 443 and -3", 176, 220, 443, -3},
       {"pitches 3 and 353", 176, 220, 3, 353},
+      {"y pitch 353", 176, 220, 2, 353},
   };
   for (const Layout& layout : layouts) {
     SCOPED_TRACE(layout.name);
