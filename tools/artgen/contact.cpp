@@ -144,7 +144,8 @@ Image Composite(const Image& tile, const Image& selector) {
 
 }  // namespace
 
-Image ContactSheet(const Font& font, const PackPictures& p, const LevelTable& levels, const std::vector<Image>& icons) {
+Image ContactSheet(const Font& font, const PackPictures& p, const LevelTable& levels,
+                   const std::vector<LabelledImage>& icons) {
   const int gap = 16, width = 3 * 352 + 4 * gap;
   std::vector<std::vector<Placed>> rows = {
       {{"FRONT.TGA", p.front.Scaled(2)}, {"LEVELSELECT.TGA", p.levelselect.Scaled(2)}, {"HELP.TGA", p.help.Scaled(2)}},
@@ -159,10 +160,10 @@ Image ContactSheet(const Font& font, const PackPictures& p, const LevelTable& le
        {"OVER BLUE", Composite(p.blue, p.selector).Scaled(2)}},
       {{"FONT.TGA", p.font.Scaled(2)}},
   };
-  for (const Image& icon : icons) {
-    Image shown(icon.width, icon.height, kSheetBack);
-    shown.Paste(icon, 0, 0);
-    rows.back().push_back({"ICON " + std::to_string(icon.width) + "X" + std::to_string(icon.height), shown.Scaled(2)});
+  for (const LabelledImage& icon : icons) {
+    Image shown(icon.image.width, icon.image.height, kSheetBack);
+    shown.Paste(icon.image, 0, 0);
+    rows.back().push_back({icon.label, shown.Scaled(2)});
   }
   // Measure, then draw.
   int height = gap;

@@ -30,7 +30,11 @@ Image MockPlay(const PackPictures& p, const LevelTable& levels, int level, int s
 
 // Every picture at 2x, the tiles with the selector over them, the font sheet, composed screens,
 // and (if given) the icon pictures, each under a label.
+struct LabelledImage {
+  std::string label;
+  Image image;
+};
 Image ContactSheet(const Font& labels, const PackPictures& p, const LevelTable& levels,
-                   const std::vector<Image>& icons);
+                   const std::vector<LabelledImage>& icons);
 
 }  // namespace artgen

@@ -33,8 +33,12 @@ Image DrawIcon(int size, bool many_colours) {
         Rgb body = on ? Hex(0x30D048) : Hex(0x2850C0);
         Rgb light = on ? Hex(0xC0FFB0) : Hex(0x7098F0);
         FillRect(plate, x, y, cell, cell, body);
-        FillRect(plate, x, y, cell, 1, light);
-        FillRect(plate, x, y, 1, cell, light);
+        if (cell > 4) {
+          FillRect(plate, x, y, cell, 1, light);
+          FillRect(plate, x, y, 1, cell, light);
+        } else {
+          plate.at(x, y) = light;  // at this size a full edge swamps the cell
+        }
       }
     }
   // The selector: a gold ring in the grout round the middle cell.

@@ -1,8 +1,10 @@
 // razezade-artgen: makes the default pack's sources from code and the glyph text.
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,7 +116,15 @@ Options ParseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
+// Output folders are made as needed.
+void MakeDir(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) throw std::runtime_error(dir + ": cannot create directory: " + error.message());
+}
+
 void WriteSounds(const std::string& dir) {
+  MakeDir(dir);
   for (const artgen::Sound& s : artgen::AllSounds()) {
     std::vector<uint8_t> wav = artgen::EncodeWav(s.samples, artgen::kSampleRate);
     if (wav.size() > s.byte_limit)
@@ -125,10 +135,12 @@ void WriteSounds(const std::string& dir) {
 }
 
 void WriteIcons(const std::string& dir) {
+  MakeDir(dir);
   for (const artgen::IconPicture& p : artgen::AllIconPictures()) artgen::WritePng(dir + "/" + p.name + ".png", p.image);
 }
 
 void WritePictures(const std::string& glyphs, const std::string& dir) {
+  MakeDir(dir);
   artgen::Font font = artgen::ReadGlyphs(glyphs);
   for (const artgen::NamedPicture& p : artgen::AllPictures(font)) artgen::WritePng(dir + "/" + p.name + ".png", p.image);
 }
@@ -198,8 +210,15 @@ int Run(const std::vector<std::string>& args) {
   if (cmd == "contact") {
     Options o = ParseOptions(args);
     if (o.positional.size() != 3) return Usage("contact takes GLYPHS.txt DIR OUT.png");
-    std::vector<artgen::Image> icons;
-    for (const std::string& path : o.icons) icons.push_back(artgen::ReadPng(path));
+    std::vector<artgen::LabelledImage> icons;
+    for (const std::string& path : o.icons) {
+      // icon32x32_16.png is labelled ICON32X32 16: the size and the colours.
+      std::string label = std::filesystem::path(path).stem().string();
+      for (char& ch : label) ch = ch == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      icons.push_back({label, artgen::ReadPng(path)});
+    }
+    std::string parent = std::filesystem::path(o.positional[2]).parent_path().string();
+    if (!parent.empty()) MakeDir(parent);
     artgen::WritePng(o.positional[2], artgen::ContactSheet(artgen::ReadGlyphs(o.positional[0]),
                                                            LoadPictures(o.positional[1]), LoadLevels(o.levels), icons));
     return 0;
@@ -210,6 +229,7 @@ int Run(const std::vector<std::string>& args) {
     artgen::PackPictures p = LoadPictures(o.positional[0]);
     artgen::LevelTable levels = LoadLevels(o.levels);
     const std::string& out = o.positional[1];
+    MakeDir(out);
     artgen::WritePng(out + "/mock-levelselect.png", artgen::MockLevelSelect(p, levels, 0));
     artgen::WritePng(out + "/mock-levelselect-end.png", artgen::MockLevelSelect(p, levels, 96));
     artgen::WritePng(out + "/mock-play.png", artgen::MockPlay(p, levels, 2, 3, 4, 7, 42, 0));

@@ -287,12 +287,13 @@ Image HelpPicture(const Font& font) {
   struct KeyLine {
     std::string key, what;
   };
-  std::string arrows = {kArrowUp, kArrowDown, kArrowLeft, kArrowRight};
+  // Spaced, or the left and right arrows run together into one double-headed arrow.
+  std::string arrows = {kArrowUp, ' ', kArrowDown, ' ', kArrowLeft, ' ', kArrowRight};
   y = 138;
   for (const KeyLine& k : {KeyLine{arrows, "MOVE"}, KeyLine{"START", "FLIP"}, KeyLine{"A", "THIS HELP"},
                            KeyLine{"B", "QUIT LEVEL"}}) {
     DrawText(img, font, k.key, 16, y, key);
-    DrawText(img, font, k.what, 72, y, body);
+    DrawText(img, font, k.what, 84, y, body);
     y += 12;
   }
   TextStyle note = Body();
