@@ -73,12 +73,12 @@ void DrawBigText(Image& img, const Font& font, const std::string& text, int x, i
 }
 
 // A round key cap with its letter, centred on (cx, cy).
-void KeyCap(Image& img, const Font& font, char letter, int cx, int cy, Rgb colour) {
-  FillDisc(img, cx + 1, cy + 1, 7.5, kInk);
-  FillDisc(img, cx, cy, 7.5, Mix(colour, kInk, 0.55));
-  FillDisc(img, cx, cy, 6.5, colour);
-  FillDisc(img, cx - 1, cy - 1, 5.0, Mix(colour, kWhite, 0.25));
-  FillDisc(img, cx, cy, 4.5, colour);
+void KeyCap(Image& img, const Font& font, char letter, int cx, int cy, Rgb colour, double r = 7.5) {
+  FillDisc(img, cx + 1, cy + 1, r, kInk);
+  FillDisc(img, cx, cy, r, Mix(colour, kInk, 0.55));
+  FillDisc(img, cx, cy, r - 1, colour);
+  FillDisc(img, cx - 1, cy - 1, r - 2.5, Mix(colour, kWhite, 0.25));
+  FillDisc(img, cx, cy, r - 3, colour);
   TextStyle s = Body();
   s.colours = Gradient(kWhite, Hex(0xE0E8F8));
   DrawText(img, font, std::string(1, letter), cx - 3, cy - 5, s);
@@ -209,10 +209,10 @@ Image TitlePicture(const Font& font) {
 
   // What the keys do here.
   TextStyle big = Gold(12, 16);
-  KeyCap(img, font, 'B', 58, 183, Hex(0xE04830));
+  KeyCap(img, font, 'B', 56, 184, Hex(0xE04830), 9.0);
   DrawText(img, font, "PLAYS", 72, 176, big);
-  KeyCap(img, font, 'A', 58, 205, Hex(0x6048D8));
-  DrawText(img, font, "QUITS", 72, 198, big);
+  KeyCap(img, font, 'A', 56, 205, Hex(0x6048D8), 9.0);
+  DrawText(img, font, "QUITS", 72, 197, big);
   return img;
 }
 
