@@ -61,14 +61,6 @@ void FillGradient(Image& img, int x, int y, int w, int h, Rgb top, Rgb bottom, i
   }
 }
 
-void Bevel(Image& img, int x, int y, int w, int h, Rgb light, Rgb dark, bool inset) {
-  Rgb tl = inset ? dark : light, br = inset ? light : dark;
-  FillRect(img, x, y, w, 1, tl);
-  FillRect(img, x, y, 1, h, tl);
-  FillRect(img, x, y + h - 1, w, 1, br);
-  FillRect(img, x + w - 1, y, 1, h, br);
-}
-
 void FillDisc(Image& img, double cx, double cy, double r, Rgb c) {
   for (int y = static_cast<int>(cy - r - 1); y <= cy + r + 1; ++y)
     for (int x = static_cast<int>(cx - r - 1); x <= cx + r + 1; ++x) {
@@ -77,29 +69,11 @@ void FillDisc(Image& img, double cx, double cy, double r, Rgb c) {
     }
 }
 
-void Line(Image& img, int x0, int y0, int x1, int y1, Rgb c) {
-  int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
-  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1, err = dx + dy;
-  for (;;) {
-    img.Set(x0, y0, c);
-    if (x0 == x1 && y0 == y1) break;
-    int e2 = 2 * err;
-    if (e2 >= dy) err += dy, x0 += sx;
-    if (e2 <= dx) err += dx, y0 += sy;
-  }
-}
-
 void Arrow(Image& img, int tip_x, int cy, int size, int dir, Rgb c) {
   int half = size / 2;
   int base_x = tip_x - dir * half;
   for (int j = -half; j <= half; ++j)
     for (int i = 0; i <= half - std::abs(j); ++i) img.Set(base_x + dir * i, cy + j, c);
-}
-
-void Tint(Image& img, int x, int y, int w, int h, Rgb c, double t) {
-  for (int j = y; j < y + h; ++j)
-    for (int i = x; i < x + w; ++i)
-      if (img.Inside(i, j)) img.at(i, j) = Mix(img.at(i, j), c, t);
 }
 
 }  // namespace artgen
