@@ -1,0 +1,352 @@
+// The headless command line: options, script errors with file and line, screenshots, the trace's
+// shape, and where the game finds its files with and without --root.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "tests/e2e/session.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+RunResult RunHeadless(const std::vector<std::string>& options) {
+  std::vector<std::string> argv = {GameBinary(), "--headless"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  return RunProgram(argv);
+}
+
+// ---- script errors -------------------------------------------------------------------------------
+
+struct ScriptErrorCase {
+  const char* name;
+  std::string script;
+  std::string message;  // after "FILE:"
+};
+
+void PrintTo(const ScriptErrorCase& row, std::ostream* out) { *out << row.name; }
+
+class ScriptErrors : public ::testing::TestWithParam<ScriptErrorCase> {};
+
+TEST_P(ScriptErrors, NameTheFileAndLineAndExitWith2) {
+  const ScriptErrorCase& row = GetParam();
+  GameRoot root;
+  TempDir work;
+  const std::string script = work.File("bad.script");
+  WriteFile(script, row.script);
+  const RunResult run =
+      RunHeadless({"--root", root.Path(), "--script", script, "--trace", work.File("trace")});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find(script + ":" + row.message), std::string::npos) << run.err;
+  EXPECT_FALSE(FileExists(work.File("trace"))) << "nothing runs after a script error";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, ScriptErrors,
+    ::testing::Values(
+        ScriptErrorCase{"NotAFrameNumber", "x down a\n", "1: expected a frame number"},
+        ScriptErrorCase{"NegativeFrame", "1 down a\n-1 down a\n", "2: expected a frame number"},
+        ScriptErrorCase{"FrameTooLarge", "100000001 down a\n", "1: expected a frame number"},
+        ScriptErrorCase{"NoEvent", "# a comment\n\n7\n", "3: expected an event"},
+        ScriptErrorCase{"UnknownEvent", "1 press a\n", "1: unknown event 'press'"},
+        ScriptErrorCase{"UnknownKey", "1 down a\n2 down q\n", "2: 'down' needs a key"},
+        ScriptErrorCase{"KeysAreLowerCase", "1 up A\n", "1: 'up' needs a key"},
+        ScriptErrorCase{"MissingKey", "1 down\n", "1: 'down' needs a key"},
+        ScriptErrorCase{"MissingWParam", "1 command\n", "1: 'command' needs a wParam"},
+        ScriptErrorCase{"WParamNotANumber", "1 command 12ab\n", "1: 'command' needs a wParam"},
+        ScriptErrorCase{"WParamTooLarge", "1 command 0x100000000\n", "1: 'command' needs a wParam"},
+        ScriptErrorCase{"WordsAfterTheEvent", "1 close now\n", "1: unexpected 'now'"},
+        ScriptErrorCase{"WordsAfterAKey", "1 down a b # two keys\n", "1: unexpected 'b'"}),
+    [](const ::testing::TestParamInfo<ScriptErrorCase>& info) { return std::string(info.param.name); });
+
+TEST(Script, AMissingScriptIsAnErrorNamingIt) {
+  TempDir work;
+  const RunResult run = RunHeadless({"--script", work.File("none.script")});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find(work.File("none.script") + ": cannot read"), std::string::npos) << run.err;
+}
+
+TEST(Script, CommentsBlankLinesCrLfAndAnyOrderAreAccepted) {
+  GameRoot root;
+  // B on the title, then Start on the level select screen, written backwards with comments.
+  const std::string script =
+      "# start level 2\r\n"
+      "4 up start   # released\r\n"
+      "\r\n"
+      "3 down start\r\n"
+      "2 up b\r\n"
+      "  1   down   b  \r\n";
+  const Session session = RunScript(root, script);
+  ASSERT_EQ(session.run.exitCode, 0) << session.run.err;
+  EXPECT_EQ(session.trace.Frame(4).screen, 2);
+  EXPECT_EQ(session.trace.Frame(4).level, 2);
+  EXPECT_EQ(session.trace.endFrames, 4 + 60);  // 60 frames after the last event
+}
+
+// One frame's events keep their file order: down then up loses the tap, up then down keeps it.
+TEST(Script, EventsOfOneFrameKeepTheirFileOrder) {
+  GameRoot root;
+  const Session lost = RunScript(root, "1 down a\n1 up a\n");
+  ASSERT_EQ(lost.run.exitCode, 0) << lost.run.err;
+  EXPECT_EQ(lost.trace.end, "frames");
+  const Session kept = RunScript(root, "1 up a\n1 down a\n");
+  ASSERT_EQ(kept.run.exitCode, 0) << kept.run.err;
+  EXPECT_EQ(kept.trace.end, "quit");
+  EXPECT_EQ(kept.trace.endFrames, 2);
+}
+
+TEST(Script, EventsOfFrameZeroReachTheFirstTitleFrame) {
+  GameRoot root;
+  const Session session = RunScript(root, "0 down b\n");
+  ASSERT_EQ(session.run.exitCode, 0) << session.run.err;
+  EXPECT_EQ(session.trace.Frame(1).screen, 1);
+  EXPECT_EQ(session.trace.endFrames, 60);
+}
+
+TEST(Script, WithoutAScriptTheRunLasts60Frames) {
+  GameRoot root;
+  TempDir work;
+  const RunResult run = RunHeadless({"--root", root.Path(), "--trace", work.File("t")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const Trace trace = ParseTrace(ReadFile(work.File("t")));
+  EXPECT_EQ(trace.frames.size(), 60u);
+  EXPECT_EQ(trace.end, "frames");
+  EXPECT_EQ(trace.endFrames, 60);
+}
+
+// ---- options -------------------------------------------------------------------------------------
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> options;
+  std::string message;
+};
+
+void PrintTo(const UsageCase& row, std::ostream* out) { *out << row.name; }
+
+class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrors, SayWhatIsWrongAndExitWith2) {
+  const RunResult run = RunHeadless(GetParam().options);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, UsageErrors,
+    ::testing::Values(
+        UsageCase{"UnknownOption", {"--fast"}, "unknown option '--fast'"},
+        UsageCase{"FramesNotANumber", {"--frames", "ten"}, "--frames needs a frame number"},
+        UsageCase{"FramesNegative", {"--frames", "-1"}, "--frames needs a frame number"},
+        UsageCase{"FramesMissing", {"--frames"}, "--frames needs a value"},
+        UsageCase{"FramesTwice", {"--frames", "1", "--frames", "2"}, "--frames given twice"},
+        UsageCase{"ScreenshotWithoutFrame", {"--screenshot", "x.png"}, "--screenshot needs K:FILE.png"},
+        UsageCase{"ScreenshotWithoutFile", {"--screenshot", "3:"}, "--screenshot needs K:FILE.png"},
+        UsageCase{"ScreenshotBadFrame", {"--screenshot", "a:x.png"}, "--screenshot needs K:FILE.png"},
+        UsageCase{"RootNotADirectory", {"--root", "/nonexistent/rz"}, "--root /nonexistent/rz: not a directory"},
+        UsageCase{"TraceCannotBeWritten", {"--trace", "/nonexistent/rz/trace"},
+                  "--trace /nonexistent/rz/trace: cannot write"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+TEST(Options, HelpDescribesTheOptionsAndExitsWith0) {
+  const RunResult run = RunHeadless({"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* option : {"--script", "--frames", "--trace", "--screenshot", "--root"}) {
+    EXPECT_NE(run.out.find(option), std::string::npos) << option;
+  }
+}
+
+// ---- the trace -----------------------------------------------------------------------------------
+
+TEST(Trace, EachFrameLineHasExactlyTheTraceKeysAndTheEndLineCloses) {
+  GameRoot root;
+  const Session session = RunScript(root, "", {"--frames", "2"});
+  ASSERT_EQ(session.run.exitCode, 0) << session.run.err;
+  const std::set<std::string> expected = {"frame",    "ran",   "screen",   "state",   "level",
+                                          "flips",    "playFrames", "seconds", "selector",
+                                          "listTop",  "board", "sounds",   "quit",    "crc"};
+  ASSERT_EQ(session.trace.frames.size(), 2u);
+  for (const TraceFrame& frame : session.trace.frames) {
+    EXPECT_EQ(std::set<std::string>(frame.keys.begin(), frame.keys.end()), expected);
+    EXPECT_EQ(frame.keys.size(), expected.size());
+    EXPECT_EQ(frame.board.size(), 8u);
+    for (const std::string& row : frame.board) EXPECT_EQ(row.find_first_not_of("01"), std::string::npos);
+    EXPECT_EQ(frame.crc.size(), 8u);
+    EXPECT_EQ(frame.crc.find_first_not_of("0123456789abcdef"), std::string::npos);
+  }
+  EXPECT_EQ(session.trace.Frame(1).frame, 1);
+  EXPECT_EQ(session.trace.Frame(2).frame, 2);
+  EXPECT_TRUE(session.trace.endIsLast);
+}
+
+TEST(Trace, StandardOutputAndAFileGiveTheSameTrace) {
+  GameRoot root;
+  TempDir work;
+  WriteFile(work.File("s"), "1 down b\n2 up b\n");
+  const RunResult toFile = RunHeadless({"--root", root.Path(), "--script", work.File("s"), "--trace",
+                                        work.File("t"), "--frames", "5"});
+  const RunResult toOut =
+      RunHeadless({"--root", root.Path(), "--script", work.File("s"), "--trace", "-", "--frames", "5"});
+  ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+  ASSERT_EQ(toOut.exitCode, 0) << toOut.err;
+  EXPECT_EQ(toFile.out, "");
+  EXPECT_EQ(ReadFile(work.File("t")), toOut.out);
+}
+
+// ---- screenshots ---------------------------------------------------------------------------------
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+Picture ReadPng(const std::string& path) {
+  Picture picture;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    ADD_FAILURE() << path << ": " << image.message;
+    return picture;
+  }
+  image.format = PNG_FORMAT_RGB;
+  picture.width = static_cast<int>(image.width);
+  picture.height = static_cast<int>(image.height);
+  picture.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+    ADD_FAILURE() << path << ": " << image.message;
+  }
+  return picture;
+}
+
+// Narrowing the widened channels gives the presented Rgb565 frame back; its CRC is the trace's.
+std::string CrcOfPicture(const Picture& picture) {
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 2 < picture.rgb.size(); i += 3) {
+    const uint16_t pixel = static_cast<uint16_t>((picture.rgb[i] >> 3) << 11 |
+                                                 (picture.rgb[i + 1] >> 2) << 5 | picture.rgb[i + 2] >> 3);
+    bytes.push_back(static_cast<uint8_t>(pixel & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(pixel >> 8));
+  }
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lx", crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+  return text;
+}
+
+TEST(Screenshots, AreTheFramesAsPresentedWithWidenedChannels) {
+  GameRoot root;
+  TempDir work;
+  const std::string title = work.File("title.png");
+  const std::string list = work.File("list.png");
+  const std::string loading = work.File("loading.png");
+  const Session session = RunScript(root, "1 down b\n2 up b\n",
+                                    {"--frames", "4", "--screenshot", "1:" + title, "--screenshot",
+                                     "3:" + list, "--screenshot", "0:" + loading});
+  ASSERT_EQ(session.run.exitCode, 0) << session.run.err;
+  for (int frame : {1, 3}) {
+    const Picture picture = ReadPng(frame == 1 ? title : list);
+    ASSERT_EQ(picture.width, 176);
+    ASSERT_EQ(picture.height, 220);
+    EXPECT_EQ(CrcOfPicture(picture), session.trace.Frame(frame).crc) << "frame " << frame;
+    size_t wellWidened = 0;
+    for (size_t i = 0; i < picture.rgb.size(); i += 3) {
+      const uint8_t r = picture.rgb[i], g = picture.rgb[i + 1], b = picture.rgb[i + 2];
+      if ((r & 7) == r >> 5 && (g & 3) == g >> 6 && (b & 7) == b >> 5) ++wellWidened;
+    }
+    EXPECT_EQ(wellWidened, picture.rgb.size() / 3);
+  }
+  EXPECT_NE(session.trace.Frame(1).crc, session.trace.Frame(3).crc);
+  // The loading frame: black but for "LOADING..".
+  const Picture loadingPicture = ReadPng(loading);
+  size_t lit = 0;
+  for (uint8_t channel : loadingPicture.rgb) lit += channel != 0;
+  EXPECT_GT(lit, 0u);
+}
+
+TEST(Screenshots, AFrameNeverReachedIsNotWrittenAndTheRunSaysSo) {
+  GameRoot root;
+  TempDir work;
+  const Session session = RunScript(root, "1 down a\n2 up a\n",
+                                    {"--screenshot", "2:" + work.File("two.png"), "--screenshot",
+                                     "3:" + work.File("three.png")});
+  ASSERT_EQ(session.run.exitCode, 0) << session.run.err;
+  EXPECT_EQ(session.trace.end, "quit");
+  EXPECT_TRUE(FileExists(work.File("two.png")));
+  EXPECT_FALSE(FileExists(work.File("three.png")));
+  EXPECT_NE(session.run.err.find(work.File("three.png")), std::string::npos) << session.run.err;
+  EXPECT_NE(session.run.err.find("frame 3"), std::string::npos) << session.run.err;
+}
+
+TEST(Screenshots, AScreenshotThatCannotBeWrittenFailsTheRun) {
+  GameRoot root;
+  const Session session = RunScript(root, "", {"--frames", "2", "--screenshot", "1:/nonexistent/rz/x.png"});
+  EXPECT_EQ(session.run.exitCode, 1);
+  EXPECT_NE(session.run.err.find("/nonexistent/rz/x.png"), std::string::npos) << session.run.err;
+  EXPECT_EQ(session.trace.end, "frames");
+}
+
+// ---- where the files are -------------------------------------------------------------------------
+
+// A copy of the executable in a directory of its own: without --root it finds Graph/ beside it.
+class InstalledCopy : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(bin());
+    fs::copy_file(GameBinary(), binary());
+  }
+  std::string bin() const { return work.File("bin"); }
+  std::string binary() const { return work.File("bin/razezade"); }
+  void InstallPack() {
+    fs::create_directory(bin() + "/Graph");
+    for (const char* name : {"vornsel.idx", "vornsel.dat"}) {
+      fs::copy_file(DefaultPackDirectory() + "/" + name, bin() + "/Graph/" + name);
+    }
+  }
+  TempDir work;
+};
+
+TEST_F(InstalledCopy, WithoutRootTheDataDirectoryIsGraphBesideTheRealExecutable) {
+  InstallPack();
+  fs::create_directory(work.File("elsewhere"));
+  fs::create_symlink(binary(), work.File("elsewhere/razezade"));
+  const RunResult run = RunProgram({work.File("elsewhere/razezade"), "--headless", "--frames", "3"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  // The records file is opened (and so created) in the data directory.
+  EXPECT_TRUE(FileExists(bin() + "/Graph/KQhighscore.dat"));
+  EXPECT_FALSE(FileExists(work.File("elsewhere/Graph")));
+}
+
+TEST_F(InstalledCopy, AMissingPackIsReportedButTheGameStillRuns) {
+  TempDir traceDir;
+  const RunResult run =
+      RunProgram({binary(), "--headless", "--frames", "3", "--trace", traceDir.File("t")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("no resource pack"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(bin() + "/Graph"), std::string::npos) << run.err;
+  const Trace trace = ParseTrace(ReadFile(traceDir.File("t")));
+  EXPECT_EQ(trace.frames.size(), 3u);
+  EXPECT_EQ(trace.end, "frames");
+}
+
+TEST(Root, WithRootTheDataDirectoryIsRootGraph) {
+  GameRoot root;
+  const Session session = RunScript(root, "", {"--frames", "1"});
+  ASSERT_EQ(session.run.exitCode, 0) << session.run.err;
+  EXPECT_EQ(session.run.err, "");
+  EXPECT_TRUE(FileExists(root.RecordsPath()));
+  GameRoot empty(false);
+  const Session missing = RunScript(empty, "", {"--frames", "1"});
+  EXPECT_EQ(missing.run.exitCode, 0);
+  EXPECT_NE(missing.run.err.find("no resource pack"), std::string::npos) << missing.run.err;
+}
+
+}  // namespace
+}  // namespace e2e
