@@ -29,14 +29,15 @@ void SleepUntil(int64_t nanos) {
 uint32_t DesktopClock::Read() {
   int64_t now = NowNanos();
   auto millis = static_cast<uint32_t>(static_cast<uint64_t>(now / kNanosPerMilli));
-  if (haveLast_ && millis == last_) {
-    // Asked again within the millisecond: rest until the next one begins.
+  if (haveLast_ && millis == last_ && readsInLast_ >= 2) {
+    // Polled yet again within the millisecond: rest until the next one begins.
     ++yields_;
     int64_t next = (now / kNanosPerMilli + 1) * kNanosPerMilli;
     SleepUntil(next);
     now = NowNanos();
     millis = static_cast<uint32_t>(static_cast<uint64_t>(now / kNanosPerMilli));
   }
+  readsInLast_ = haveLast_ && millis == last_ ? readsInLast_ + 1 : 1;
   haveLast_ = true;
   last_ = millis;
   return millis;

@@ -1,6 +1,8 @@
 // The desktop's millisecond clock. The game's frame loop polls it without pause; the clock lets the
-// process rest instead: a second reading within the same millisecond sleeps until the next one
-// begins, so the loop still sees every millisecond and the frame period stays 31 ms.
+// process rest instead: a third reading within the same millisecond sleeps until the next one
+// begins, so the loop still sees every millisecond. Two readings stay free because the loop reads
+// twice when its wait ends (the last poll, then the frame's start mark): a sleep between them
+// would start every frame a millisecond late, 32 ms apart instead of 31.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ class DesktopClock {
  private:
   bool haveLast_ = false;
   uint32_t last_ = 0;
+  int readsInLast_ = 0;
   uint64_t yields_ = 0;
 };
 

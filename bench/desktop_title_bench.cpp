@@ -1,0 +1,165 @@
+// The desktop game's cost at rest: runs the real game on the SDL device, on the title screen, for
+// some seconds and reports the process's CPU share (getrusage: every thread, user and system) and
+// the frame period measured between display copies. Goal: under 5 % of one core (3 % ideal) and a
+// median period of 31 ms.
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits.h>
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+#include "platform/device.h"
+#include "platform/sdl/sdl_device.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::string ExecutableDirectory() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string full = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string(".");
+  return full.substr(0, full.rfind('/'));
+}
+
+void Usage(FILE* out) {
+  std::fputs(
+      "Usage: razezade-bench-desktop [--seconds N] [--sound] [--scale N]\n"
+      "\n"
+      "Runs the game's title screen in a window (an X display is needed: Xvfb will do) and reports\n"
+      "the CPU share of the game's process and its frame period.\n"
+      "  --seconds N  how long to measure, after a one-second warm-up (default 10)\n"
+      "  --sound      open the audio device as the game normally does (default: muted)\n"
+      "  --scale N    window scale (default 3)\n",
+      out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 10;
+  platform::sdl::DesktopOptions options;
+  options.mute = true;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i];
+    if (option == "--help" || option == "-h") {
+      Usage(stdout);
+      return 0;
+    } else if (option == "--seconds" && i + 1 < argc) {
+      seconds = std::atoi(argv[++i]);
+    } else if (option == "--scale" && i + 1 < argc) {
+      options.scale = std::atoi(argv[++i]);
+    } else if (option == "--sound") {
+      options.mute = false;
+    } else {
+      std::fprintf(stderr, "razezade-bench-desktop: bad option '%s'\n", option.c_str());
+      Usage(stderr);
+      return 2;
+    }
+  }
+  if (seconds < 1 || seconds > 3600 || options.scale < 1 || options.scale > 16) {
+    std::fprintf(stderr, "razezade-bench-desktop: --seconds wants 1 to 3600, --scale 1 to 16\n");
+    return 2;
+  }
+  std::string pack = ExecutableDirectory() + "/Graph";
+  struct stat info {};
+  if (stat((pack + "/vornsel.idx").c_str(), &info) != 0) {
+    std::fprintf(stderr, "razezade-bench-desktop: no pack in %s (build the default pack first)\n", pack.c_str());
+    return 1;
+  }
+  // A private root, runtime and configuration directory: a game already running for the user
+  // must not make this one step aside, and the build's pack stays as it is.
+  char scratch[] = "/tmp/rz-bench-XXXXXX";
+  if (mkdtemp(scratch) == nullptr) {
+    std::perror("razezade-bench-desktop: mkdtemp");
+    return 1;
+  }
+  std::string dir = scratch;
+  std::string copy = "mkdir -p '" + dir + "/root/Graph' '" + dir + "/runtime' && chmod 700 '" + dir +
+                     "/runtime' && cp '" + pack + "'/vornsel.* '" + dir + "/root/Graph/'";
+  if (std::system(copy.c_str()) != 0) {
+    std::fprintf(stderr, "razezade-bench-desktop: cannot copy the pack to %s\n", dir.c_str());
+    return 1;
+  }
+  setenv("XDG_RUNTIME_DIR", (dir + "/runtime").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  options.root = dir + "/root";
+
+  std::vector<Clock::time_point> copies;
+  Clock::time_point measureStart;
+  double cpuStart = 0;
+  double cpuUsed = 0;
+  double wall = 0;
+  uint64_t drawsStart = 0;
+  uint64_t draws = 0;
+  bool measuring = false;
+  bool done = false;
+  int exitCode = 0;
+  {
+    platform::sdl::SdlDevice device(options);
+    std::string error;
+    if (!device.Start(&error)) {
+      std::fprintf(stderr, "razezade-bench-desktop: %s\n", error.c_str());
+      return 1;
+    }
+    Clock::time_point started = Clock::now();
+    device.onCopyEnded = [&](int) {
+      Clock::time_point now = Clock::now();
+      if (done) return;
+      if (!measuring && now - started >= std::chrono::seconds(1)) {
+        measuring = true;  // past loading and the first title frames
+        measureStart = now;
+        cpuStart = CpuSeconds();
+        drawsStart = device.Window().Draws();
+      }
+      if (!measuring) return;
+      copies.push_back(now);
+      if (now - measureStart >= std::chrono::seconds(seconds)) {
+        cpuUsed = CpuSeconds() - cpuStart;
+        wall = std::chrono::duration<double>(now - measureStart).count();
+        draws = device.Window().Draws() - drawsStart;
+        done = true;
+        platform::RequestClose();
+      }
+    };
+    platform::InstallDevice(&device);
+    WCHAR commandLine[1] = {0};
+    exitCode = WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000)), nullptr,
+                       commandLine, SW_SHOW);
+    platform::InstallDevice(nullptr);
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
+  if (!done || copies.size() < 3) {
+    std::fprintf(stderr, "razezade-bench-desktop: the game ended before the measurement did (exit %d)\n",
+                 exitCode);
+    return 1;
+  }
+  std::vector<double> periods;
+  for (size_t i = 1; i < copies.size(); ++i) {
+    periods.push_back(std::chrono::duration<double, std::milli>(copies[i] - copies[i - 1]).count());
+  }
+  std::sort(periods.begin(), periods.end());
+  double median = periods[periods.size() / 2];
+  double share = 100.0 * cpuUsed / wall;
+  std::printf("title screen, %.1f s, %zu frames, %llu window redraws\n", wall, periods.size(),
+              static_cast<unsigned long long>(draws));
+  std::printf("cpu: %.2f %% of one core (goal under 5 %%, 3 %% ideal)\n", share);
+  std::printf("frame period: median %.2f ms, min %.2f ms, max %.2f ms (goal 31 ms +/- 1)\n", median,
+              periods.front(), periods.back());
+  return 0;
+}
