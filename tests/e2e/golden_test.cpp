@@ -54,6 +54,12 @@ TEST(Golden, ShortSessionSolvesLevel3AndQuits) {
   for (const TraceFrame& frame : trace.frames) solved = solved || frame.state == 1;
   EXPECT_TRUE(solved);
   EXPECT_EQ(trace.frames.back().level, 3);
+  // Each frame runs the screen that the one before left current; the first runs the title.
+  ASSERT_FALSE(trace.frames.empty());
+  EXPECT_EQ(trace.frames[0].ran, 0);
+  for (size_t i = 1; i < trace.frames.size(); ++i) {
+    EXPECT_EQ(trace.frames[i].ran, trace.frames[i - 1].screen) << "frame " << i + 1;
+  }
 }
 
 }  // namespace

@@ -228,7 +228,10 @@ INSTANTIATE_TEST_SUITE_P(Cells, FlipShapes,
                                            FlipCase{7, 7, Block(6, 7, 6, 7)},
                                            FlipCase{0, 5, Block(0, 1, 4, 6)},
                                            FlipCase{7, 2, Block(6, 7, 1, 3)},
-                                           FlipCase{5, 7, Block(4, 6, 6, 7)}));
+                                           FlipCase{5, 7, Block(4, 6, 6, 7)}),
+                         [](const ::testing::TestParamInfo<FlipCase>& info) {
+                           return "Cell" + std::to_string(info.param.x) + "x" + std::to_string(info.param.y);
+                         });
 
 // ---- the level select screen -------------------------------------------------------------------
 

@@ -341,6 +341,18 @@ TEST(Ending, QuitWinsOverACloseInTheSameFrameAndOverTheLimit) {
   EXPECT_EQ(session.trace.endFrames, 2);
 }
 
+// Destroyed in the loading frame's present: loading finishes, no frame runs, nothing is drawn.
+TEST(Ending, AWindowDestroyedWhileLoadingEndsBeforeTheFirstFrame) {
+  for (const char* event : {"0 close\n", "0 command 1\n"}) {
+    GameRoot root;
+    const Session session = RunScript(root, event);
+    ExpectRanClean(session);
+    EXPECT_TRUE(session.trace.frames.empty()) << event;
+    EXPECT_EQ(session.trace.end, "closed") << event;
+    EXPECT_EQ(session.trace.endFrames, 0) << event;
+  }
+}
+
 TEST(Ending, ALimitOfZeroEndsAfterTheLoadingFrame) {
   GameRoot root;
   const Session session = RunScript(root, "", {"--frames", "0"});
