@@ -66,6 +66,15 @@ bool SdlDevice::Start(std::string* error) {
     return false;
   }
   sdlStarted_ = true;
+  // With no display SDL falls back to drawing nowhere; a player would get a game nobody sees.
+  // Only a driver asked for by name (tests ask for "dummy") may be one of those.
+  std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || asked[0] == 0)) {
+    *error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set, or the "
+             "display cannot be reached); use --headless to run without one";
+    return false;
+  }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Warn(std::string("no gamepads: ") + SDL_GetError());
   }
