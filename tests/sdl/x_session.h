@@ -24,6 +24,9 @@ class XSession {
   XSession() {
     const char* name = getenv("DISPLAY");
     if (name != nullptr && name[0] != 0) display_ = XOpenDisplay(name);
+    // Windows of other processes come and go while we look at them; a request about one that
+    // has just gone must fail that request, not end the test process as Xlib's default does.
+    XSetErrorHandler(IgnoreError);
   }
   ~XSession() {
     if (display_ != nullptr) XCloseDisplay(display_);
@@ -154,6 +157,8 @@ class XSession {
   }
 
  private:
+  static int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
   static uint8_t Channel(unsigned long pixel, unsigned long mask) {
     if (mask == 0) return 0;
     int shift = 0;
