@@ -153,7 +153,9 @@ void Put32(std::vector<uint8_t>& v, uint32_t x) {
   Put16(v, x >> 16);
 }
 
-void PutTag(std::vector<uint8_t>& v, const char* tag) { v.insert(v.end(), tag, tag + 4); }
+void PutTag(std::vector<uint8_t>& v, const char* tag) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(tag[i]));
+}
 
 }  // namespace
 
@@ -164,6 +166,7 @@ std::vector<Sound> AllSounds() {
 std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int rate) {
   uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
   std::vector<uint8_t> v;
+  v.reserve(44 + data_bytes);
   PutTag(v, "RIFF");
   Put32(v, 36 + data_bytes);
   PutTag(v, "WAVE");
