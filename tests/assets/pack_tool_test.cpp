@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -54,6 +55,17 @@ void WriteBytes(const fs::path& path, const Bytes& bytes) {
 Bytes ReadBytes(const fs::path& path) {
   const std::string text = Slurp(path);
   return Bytes(text.begin(), text.end());
+}
+
+// Points the first record of this name at another offset.
+void SetOffset(Bytes& index, const std::string& name, uint32_t offset) {
+  for (size_t r = 0; r + 28 <= index.size(); r += 28) {
+    if (std::string(reinterpret_cast<const char*>(&index[r])) == name) {
+      PutU32(index, r + 20, offset);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no record " << name;
 }
 
 // The RGB colour of a picture's pixel: at most 200 colours, never the font's pure red.
@@ -264,6 +276,52 @@ TEST_F(PackToolTest, ExtractGivesTheBytesOrThePictureAsTheGameShowsIt) {
   run = Run({"extract", GraphDir().string(), "nothing.tga", raw.string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("vornsel.idx: no entry named \"nothing.tga\""), std::string::npos) << run.err;
+
+  // An OUT that cannot be written is named as it was given, with or without --png.
+  const fs::path nowhere = root / "no such dir" / "out.png";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"extract", GraphDir().string(), "front.tga", nowhere.string(), "--png"},
+        std::vector<std::string>{"extract", GraphDir().string(), "click.wav", nowhere.string()}}) {
+    run = Run(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(nowhere.string() + ": cannot open for writing"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(".tmp"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(PackToolTest, ExtractDecodesAPictureTheDataFileCutsShortAsTheGameReadsIt) {
+  ASSERT_EQ(BuildDefault().status, 0);
+  const Bytes goodIndex = ReadGraphFile("vornsel.idx");
+  const Bytes goodData = ReadGraphFile("vornsel.dat");
+  Bytes firstColourOnly(21, 0);  // the header and colour 0, pure red; every index then reads 0
+  firstColourOnly[20] = 0xFF;
+  const struct {
+    const char* what;
+    Bytes tail;                   // the entry's bytes, the last of the data file
+    std::array<uint8_t, 3> rgb;   // every pixel as the game shows it
+  } cases[] = {
+      {"an entry at the very end of the data file", {}, {0, 0, 0}},
+      {"an entry that ends after its first colour", firstColourOnly, {255, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes index = goodIndex;
+    Bytes data = goodData;
+    SetOffset(index, "green.tga", uint32_t(data.size()));
+    data.insert(data.end(), c.tail.begin(), c.tail.end());
+    WriteGraphFile("vornsel.idx", index);
+    WriteGraphFile("vornsel.dat", data);
+    const fs::path png = root / "green.png";
+    const ToolRun run = Run({"extract", GraphDir().string(), "green.tga", png.string(), "--png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int w = 0, h = 0;
+    const Bytes rgb = ReadRgbPng(png, &w, &h);
+    ASSERT_EQ(w, 22);
+    ASSERT_EQ(h, 22);
+    for (int i = 0; i < w * h; ++i) {
+      ASSERT_EQ((std::array<uint8_t, 3>{rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]}), c.rgb) << i;
+    }
+  }
 }
 
 struct Breakage {
@@ -291,6 +349,15 @@ TEST_F(PackToolTest, VerifyRejectsABrokenPackAndSaysWhy) {
        [](Bytes&, Bytes& data, int32_t at) { data[size_t(at) + 2] = 9; }},
       {"a picture with 16-bit pixels", "blue.tga", "16 bits per pixel",
        [](Bytes&, Bytes& data, int32_t at) { data[size_t(at) + 16] = 16; }},
+      {"a clip whose chunk runs past the RIFF end", "click.wav",
+       "chunk \"data\" at byte 36 claims 6000 bytes, past the end of the RIFF file (5044 bytes)",
+       [](Bytes&, Bytes& data, int32_t at) { PutU32(data, size_t(at) + 40, 6000); }},
+      {"a picture cut short by the next entry", "green.tga",
+       "only 500 bytes as far as the next entry; the picture needs 1270",
+       [](Bytes& index, Bytes&, int32_t at) {
+         const Bytes record = IndexRecord("inside.bin", at + 500);
+         index.insert(index.end(), record.begin(), record.end());
+       }},
       {"a missing picture", "help.tga", "vornsel.idx: no entry",
        [](Bytes& index, Bytes&, int32_t) {
          for (size_t r = 0; r + 28 <= index.size(); r += 28) {
@@ -331,15 +398,21 @@ TEST_F(PackToolTest, VerifyRejectsABrokenPackAndSaysWhy) {
     EXPECT_EQ(ok, 11) << verify.out;
   }
 
-  // An index that is not whole records is refused as a whole.
+  // An index that is not whole records: verify refuses it as a whole, list shows the whole
+  // records and then reports the partial one.
   Bytes index = goodIndex;
   index.pop_back();
   WriteGraphFile("vornsel.idx", index);
   WriteGraphFile("vornsel.dat", goodData);
+  const std::string fault = "vornsel.idx: length 335 is not a whole number of 28-byte records; the last 27 bytes";
   const ToolRun verify = Run({"verify", GraphDir().string()});
   EXPECT_EQ(verify.status, 1);
-  EXPECT_NE(verify.err.find("vornsel.idx: length 335 is not a whole number of 28-byte records"), std::string::npos)
-      << verify.err;
+  EXPECT_NE(verify.err.find(fault), std::string::npos) << verify.err;
+  const ToolRun list = Run({"list", GraphDir().string()});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1 + 11) << list.out;
+  EXPECT_NE(list.out.find("\nselect.wav "), std::string::npos) << list.out;
+  EXPECT_NE(list.err.find(fault), std::string::npos) << list.err;
 }
 
 TEST_F(PackToolTest, BadSourcesFailTheBuildAndLeaveThePackAlone) {
@@ -357,6 +430,9 @@ TEST_F(PackToolTest, BadSourcesFailTheBuildAndLeaveThePackAlone) {
   seeThrough[4 * 30 + 3] = 128;
   ASSERT_TRUE(WriteRgbaPng(sources / "see.png", 22, 22, seeThrough));
   WriteBytes(sources / "notpng.png", Bytes{1, 2, 3});
+  const Bytes wholePng = ReadBytes(sources / "art" / "front.png");
+  WriteBytes(sources / "cut.png", Bytes(wholePng.begin(), wholePng.begin() + 100));
+  fs::create_directories(sources / "folder.png");
 
   const struct {
     const char* what;
@@ -374,6 +450,11 @@ TEST_F(PackToolTest, BadSourcesFailTheBuildAndLeaveThePackAlone) {
       {"an entry listed twice", "click.wav click.wav\nclick.wav click.wav\n", "pack.manifest:2: entry \"click.wav\" is listed twice"},
       {"a file that is not a PNG", "front.tga notpng.png\n", "notpng.png: not a PNG file"},
       {"a picture for a sound entry", "click.wav art/green.png\n", "not read as a picture"},
+      {"a PNG cut short after its signature", "front.tga cut.png\n", "cut.png: bad PNG: "},
+      {"a picture source that is a directory", "front.tga folder.png\n",
+       "pack.manifest:1: source " + (sources / "folder.png").string() + " is a directory"},
+      {"a raw source that is a directory", "levels.dat art\n", "source " + (sources / "art").string() + " is a directory"},
+      {"a manifest without entries", "# nothing yet\n\n   \n", "pack.manifest: no entries"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -385,10 +466,40 @@ TEST_F(PackToolTest, BadSourcesFailTheBuildAndLeaveThePackAlone) {
     EXPECT_FALSE(GraphFileExists("vornsel.idx.tmp"));
     EXPECT_FALSE(GraphFileExists("vornsel.dat.tmp"));
   }
-  // The missing manifest itself.
-  const ToolRun missing = Run({"build", (sources / "none.manifest").string(), GraphDir().string()});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.err.find("none.manifest: cannot open for reading"), std::string::npos) << missing.err;
+  // A manifest that cannot be read at all.
+  for (const auto& [manifest, message] :
+       {std::pair<fs::path, std::string>{sources / "none.manifest", "none.manifest: cannot open for reading"},
+        std::pair<fs::path, std::string>{sources / "art", (sources / "art").string() + ": is a directory"}}) {
+    const ToolRun build = Run({"build", manifest.string(), GraphDir().string()});
+    EXPECT_EQ(build.status, 1);
+    EXPECT_NE(build.err.find(message), std::string::npos) << build.err;
+  }
+}
+
+// A build that fails while replacing the pack: each file of the old pack is as it was, and no
+// temporary or copy is left behind.
+TEST_F(PackToolTest, AFailedReplaceLeavesTheOldPairTogether) {
+  const struct {
+    const char* blocked;  // a directory where this file of the pack belongs
+    const char* other;
+  } cases[] = {{"vornsel.idx", "vornsel.dat"}, {"vornsel.dat", "vornsel.idx"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.blocked);
+    ASSERT_EQ(BuildDefault().status, 0);
+    const Bytes before = ReadGraphFile(c.other);
+    fs::remove(GraphDir() / c.blocked);
+    fs::create_directories(GraphDir() / c.blocked / "inside");
+    // A pack unlike the old one, so that a replaced file shows.
+    const ToolRun build = Run({"build", WriteManifest("click.wav click.wav\n").string(), GraphDir().string()});
+    EXPECT_EQ(build.status, 1);
+    EXPECT_NE(build.err.find(std::string(c.blocked) + ": cannot replace"), std::string::npos) << build.err;
+    EXPECT_EQ(ReadGraphFile(c.other), before);
+    EXPECT_TRUE(fs::is_directory(GraphDir() / c.blocked / "inside"));
+    for (const char* left : {"vornsel.idx.tmp", "vornsel.dat.tmp", "vornsel.idx.old"}) {
+      EXPECT_FALSE(fs::exists(GraphDir() / left)) << left;
+    }
+    fs::remove_all(GraphDir() / c.blocked);
+  }
 }
 
 TEST_F(PackToolTest, HelpAndUsage) {
@@ -415,6 +526,13 @@ TEST_F(PackToolTest, HelpAndUsage) {
   run = Run({"list", (root / "nowhere").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("nowhere/vornsel.idx: cannot open for reading"), std::string::npos) << run.err;
+  // A pack whose files are directories says so.
+  ASSERT_EQ(BuildDefault().status, 0);
+  fs::remove(GraphDir() / "vornsel.dat");
+  fs::create_directories(GraphDir() / "vornsel.dat");
+  run = Run({"list", GraphDir().string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find((GraphDir() / "vornsel.dat").string() + ": is a directory"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -64,6 +64,18 @@ TEST(PackIndex, ReadsAFixedCountFromTheEntrysFirstByte) {
     EXPECT_FALSE(IsPackDirectory(dir / "vornsel.idx"));
 }
 
+TEST(PackIndex, CountsAPartialLastRecordWithoutTakingItForOne) {
+    TempDir dir;
+    WriteFile(dir / "vornsel.idx", PackRecordBytes("a", 1) + PackRecordBytes("b", 2) + "12345");
+    const PackIndex index = ReadPackIndexRecords(dir / "vornsel.idx");
+    ASSERT_EQ(index.records.size(), 2u);
+    EXPECT_EQ(index.records[1].name, "b");
+    EXPECT_EQ(index.partialBytes, 5u);
+    EXPECT_EQ(PartialRecordFault(dir / "vornsel.idx", index),
+              (dir / "vornsel.idx").string() +
+                  ": length 61 is not a whole number of 28-byte records; the last 5 bytes make no record");
+}
+
 TEST(PackIndex, EmptyIndexFindsNothing) {
     TempDir dir;
     WritePack(dir.path(), "", "data");
@@ -78,6 +90,9 @@ TEST(PackIndex, NamesTheFileAndTheFault) {
     WritePack(dir / "nodata", PackRecordBytes("a", 0), "");
     std::filesystem::remove(dir / "nodata" / "vornsel.dat");
     std::filesystem::create_directories(dir / "none");
+    WritePack(dir / "datafolder", PackRecordBytes("a", 0), "");
+    std::filesystem::remove(dir / "datafolder" / "vornsel.dat");
+    std::filesystem::create_directories(dir / "datafolder" / "vornsel.dat");
     struct Case {
         std::filesystem::path dir;
         std::string name;
@@ -86,6 +101,7 @@ TEST(PackIndex, NamesTheFileAndTheFault) {
     };
     const Case cases[] = {
         {dir / "partial", "a", "vornsel.idx", "length 33 is not a whole number of 28-byte records"},
+        {dir / "datafolder", "a", "vornsel.dat", "is a directory"},
         {dir / "negative", "a", "vornsel.idx", "entry \"a\" has negative offset -1"},
         {dir / "nodata", "a", "vornsel.dat", "cannot open"},
         {dir / "none", "a", "vornsel.idx", "cannot open"},

@@ -41,15 +41,15 @@ TEST(LevelTableLayout, PlacesEachCellAtItsByte) {
     }
 }
 
-TEST(LevelTableLayout, TakesAnyNonZeroByteAsOnButOnlyOneAsFlippable) {
+TEST(LevelTableLayout, TakesAnyNonZeroByteAsOnButOnlyZeroAndOneAsSound) {
     LevelTable table{};
     StoreLevel(table, 5, FlipMask(4, 4));
     EXPECT_TRUE(LevelCellsAreBinary(table, 5));
     EXPECT_EQ(SolveLevel(table, 5), CellMask(4, 4));
-    table[LevelTableOffset(4, 4, 5)] = 2;  // 1 - 2 is -1: the game could never turn it off
+    table[LevelTableOffset(4, 4, 5)] = 2;  // the game starts the level with that cell on
     EXPECT_EQ(LevelBoard(table, 5), FlipMask(4, 4));
     EXPECT_FALSE(LevelCellsAreBinary(table, 5));
-    EXPECT_FALSE(SolveLevel(table, 5));
+    EXPECT_EQ(SolveLevel(table, 5), CellMask(4, 4));
 }
 
 // A sound table: level L made of a flip at cell L (and, past 63, two flips), all different.
@@ -77,7 +77,7 @@ TEST(TableFaults, FindsEachFaultTheGameWouldSuffer) {
          {"level 30 is the same board as level 12"}},
         {"a cell byte of 2", [](LevelTable& t) { t[LevelTableOffset(1, 0, 1)] = 2; },
          {"byte 801 (cell 1,0 of level 1) is 2, expected 0 or 1",
-          "level 1 has cell bytes other than 0 or 1, which never turn off"}},
+          "level 1 has cell bytes other than 0 or 1; the level table allows only 0 and 1 per cell"}},
         {"an unsolvable level 99", [](LevelTable& t) { StoreLevel(t, 99, CellMask(7, 7)); },
          {"level 99 is unsolvable"}},
     };
@@ -105,7 +105,7 @@ TEST(TableFaults, ShowsTheFirstFewBadBytesAndCountsTheRest) {
     const std::vector<std::string> faults = FindTableFaults(table);
     ASSERT_EQ(faults.size(), 12u);
     EXPECT_EQ(faults[10], "6 more bytes other than 0 or 1");
-    EXPECT_EQ(faults[11], "level 50 has cell bytes other than 0 or 1, which never turn off");
+    EXPECT_EQ(faults[11], "level 50 has cell bytes other than 0 or 1; the level table allows only 0 and 1 per cell");
 }
 
 std::string TableBytes(const LevelTable& table) { return std::string(table.begin(), table.end()); }
@@ -130,6 +130,7 @@ TEST(LoadLevelTable, NamesTheFileAndTheFault) {
     WritePack(dir / "shortpack", PackRecordBytes("levels.dat", 1), table.substr(0, 6000));
     WritePack(dir / "nolevels", PackRecordBytes("levels.da", 0), table);
     std::filesystem::create_directories(dir / "empty");
+    std::filesystem::create_directories(dir / "indexfolder" / "vornsel.idx");
     struct Case {
         std::filesystem::path path;
         std::vector<std::string> fragments;
@@ -140,7 +141,8 @@ TEST(LoadLevelTable, NamesTheFileAndTheFault) {
         {dir / "missing.dat", {(dir / "missing.dat").string(), "cannot open"}},
         {dir / "shortpack", {(dir / "shortpack" / "vornsel.dat").string(), "only 5999 of 6400 bytes"}},
         {dir / "nolevels", {(dir / "nolevels" / "vornsel.idx").string(), "no entry named \"levels.dat\""}},
-        {dir / "empty", {(dir / "empty").string(), "no pack index"}},
+        {dir / "empty", {(dir / "empty").string() + ": is a directory, and holds no pack index"}},
+        {dir / "indexfolder", {(dir / "indexfolder" / "vornsel.idx").string() + ": is a directory"}},
     };
     for (const Case& c : cases) {
         try {

@@ -122,19 +122,25 @@ TEST_F(LevelsTool, SolvePrintsOneLinePerLevelFromAFileOrAPack) {
     EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 100);
 }
 
-TEST_F(LevelsTool, SolveSaysACellByteOtherThanZeroOrOneCanNeverBeSolved) {
+TEST_F(LevelsTool, SolveWarnsOfACellByteOtherThanZeroOrOneAndSolvesItAsOn) {
     LevelTable table = SolveFixture();
-    table[LevelTableOffset(4, 4, 0)] = 2;
+    table[LevelTableOffset(4, 4, 0)] = 2;  // the game counts it as on, as the 1 it replaces
     SaveLevelTable(table, Path("levels.dat"));
     const Result result = Run({"solve", Path("levels.dat"), "0"});
     EXPECT_EQ(result.exit, 0);
-    EXPECT_EQ(result.out, "level 0 unsolvable\n");
-    EXPECT_NE(result.err.find(Path("levels.dat") + ": level 0 has cell bytes other than 0 or 1"), std::string::npos);
+    EXPECT_EQ(result.out, "level 0 flips 1: 4,4\n");
+    EXPECT_EQ(result.err, Path("levels.dat") + ": level 0 has cell bytes other than 0 or 1; the level table allows "
+                                               "only 0 and 1 per cell (the game counts any non-zero byte as on)\n");
 }
 
 TEST_F(LevelsTool, SolveAndShowRejectBadArguments) {
     SaveLevelTable(SolveFixture(), Path("levels.dat"));
     WriteFile(Path("short.dat"), std::string(100, '\0'));
+    std::filesystem::create_directories(Path("folder"));
+    std::filesystem::create_directories(Path("indexfolder/vornsel.idx"));
+    WritePack(Path("datafolder"), PackRecordBytes("levels.dat", 0), "");
+    std::filesystem::remove(Path("datafolder/vornsel.dat"));
+    std::filesystem::create_directories(Path("datafolder/vornsel.dat"));
     struct Case {
         std::vector<std::string> args;
         int exit;
@@ -146,6 +152,9 @@ TEST_F(LevelsTool, SolveAndShowRejectBadArguments) {
         {{"solve"}, 2, "missing FILE or PACKDIR"},
         {{"solve", Path("short.dat")}, 1, Path("short.dat") + ": level table is 100 bytes, expected 6400"},
         {{"show", Path("none.dat")}, 1, Path("none.dat") + ": cannot open"},
+        {{"show", Path("folder")}, 1, Path("folder") + ": is a directory, and holds no pack index vornsel.idx"},
+        {{"solve", Path("indexfolder")}, 1, Path("indexfolder/vornsel.idx") + ": is a directory"},
+        {{"verify", Path("datafolder")}, 1, Path("datafolder/vornsel.dat") + ": is a directory"},
     };
     for (const Case& c : cases) {
         const Result result = Run(c.args);
@@ -165,12 +174,26 @@ TEST_F(LevelsTool, BuildThenVerifyAndShowRoundTrip) {
     EXPECT_EQ(verify.exit, 0) << verify.out;
     EXPECT_EQ(verify.out, Path("levels.dat") + ": ok, 100 levels; fewest flips of levels 0 to 98 run from 1 to 2\n");
 
+    // show prints the source form, which builds the same table again.
     const Result show = Run({"show", Path("levels.dat")});
     EXPECT_EQ(show.exit, 0);
-    EXPECT_EQ(show.out + "\n", GoodSource()) << "show prints the source form, which builds the same table";
+    WriteFile(Path("shown.txt"), show.out);
+    ASSERT_EQ(Run({"build", Path("shown.txt"), Path("again.dat")}).exit, 0);
+    EXPECT_EQ(ReadFile(Path("again.dat")), ReadFile(Path("levels.dat")));
 
-    const Result one = Run({"show", Path("levels.dat"), "9"});
-    EXPECT_EQ(one.out, "level 9 flips 1\n###.....\n###.....\n###.....\n........\n........\n........\n........\n........\n");
+    // Levels 9, 64 and 99 of the source: one flip at (1,1); flips at (0,0) and (7,7); flips at
+    // (3,4) and (4,7). Named levels come in the order given, a blank line between them.
+    const Result some = Run({"show", Path("levels.dat"), "9", "64", "99"});
+    EXPECT_EQ(some.exit, 0);
+    EXPECT_EQ(some.out,
+              "level 9 flips 1\n"
+              "###.....\n###.....\n###.....\n........\n........\n........\n........\n........\n"
+              "\n"
+              "level 64 flips 2\n"
+              "##......\n##......\n........\n........\n........\n........\n......##\n......##\n"
+              "\n"
+              "level 99 flips 2\n"
+              "........\n........\n........\n..###...\n..###...\n..###...\n...###..\n...###..\n");
 }
 
 TEST_F(LevelsTool, VerifyReportsEveryFaultAndFails) {
@@ -188,7 +211,8 @@ TEST_F(LevelsTool, VerifyReportsEveryFaultAndFails) {
                               file + ": level 3 is unsolvable\n" +
                               file + ": level 4 is empty (every cell off)\n" +
                               file + ": level 60 is the same board as level 6\n" +
-                              file + ": level 99 has cell bytes other than 0 or 1, which never turn off\n" +
+                              file + ": level 99 has cell bytes other than 0 or 1; the level table allows only 0 "
+                                     "and 1 per cell\n" +
                               file + ": 5 faults\n");
 }
 
@@ -215,6 +239,7 @@ TEST_F(LevelsTool, BuildRejectsBrokenSourcesAndWritesNothing) {
         EXPECT_EQ(result.exit, 1) << c.what;
         EXPECT_NE(result.err.find(Path("src.txt") + c.message), std::string::npos) << c.what << ": " << result.err;
         EXPECT_FALSE(std::filesystem::exists(Path("out.dat"))) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.dat.tmp"))) << c.what;
     }
     const Result missing = Run({"build", Path("none.txt"), Path("out.dat")});
     EXPECT_EQ(missing.exit, 1);
@@ -223,6 +248,50 @@ TEST_F(LevelsTool, BuildRejectsBrokenSourcesAndWritesNothing) {
     const Result unwritable = Run({"build", Path("src.txt"), Path("no/such/dir/out.dat")});
     EXPECT_EQ(unwritable.exit, 1);
     EXPECT_NE(unwritable.err.find(Path("no/such/dir/out.dat") + ": cannot open for writing"), std::string::npos);
+    std::filesystem::create_directories(Path("folder"));
+    const Result folder = Run({"build", Path("folder"), Path("out.dat")});
+    EXPECT_EQ(folder.exit, 1);
+    EXPECT_NE(folder.err.find(Path("folder") + ": is a directory"), std::string::npos) << folder.err;
+}
+
+// A build whose writing fails leaves whatever stood at OUT before, and no temporary of its own.
+TEST_F(LevelsTool, AFailedWriteLeavesTheOldOutAlone) {
+    WriteFile(Path("src.txt"), GoodSource());
+    struct Case {
+        const char* what;
+        void (*prepare)(const std::filesystem::path& out);
+        std::string message;
+        bool (*unchanged)(const std::filesystem::path& out);
+        long entries;  // what stands in OUT's directory afterwards
+    };
+    const Case cases[] = {
+        {"OUT is an empty directory",
+         [](const std::filesystem::path& out) { std::filesystem::create_directories(out); }, ": is a directory",
+         [](const std::filesystem::path& out) { return std::filesystem::is_directory(out); }, 1},
+        {"an old OUT, and no room for the temporary beside it",
+         [](const std::filesystem::path& out) {
+             WriteFile(out, "old table");
+             std::filesystem::create_directories(out.string() + ".tmp");
+         },
+         ": cannot open for writing",
+         [](const std::filesystem::path& out) {
+             return ReadFile(out) == "old table" && std::filesystem::is_directory(out.string() + ".tmp");
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path out = dir_ / c.what / "out.dat";
+        std::filesystem::create_directories(out.parent_path());
+        c.prepare(out);
+        const Result result = Run({"build", Path("src.txt"), out.string()});
+        EXPECT_EQ(result.exit, 1) << c.what;
+        EXPECT_NE(result.err.find(out.string() + c.message), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_TRUE(c.unchanged(out)) << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.parent_path()),
+                                std::filesystem::directory_iterator()),
+                  c.entries)
+            << c.what << ": something was left beside OUT";
+    }
 }
 
 TEST_F(LevelsTool, GenerateIsReproducibleAndBuilds) {

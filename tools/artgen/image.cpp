@@ -101,6 +101,13 @@ Image ReadPng(const std::string& path) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) throw std::runtime_error(path + ": " + png.message);
+  // The header alone decides the allocation below; no picture of ours comes near this size.
+  if (png.width > kMaxPngSide || png.height > kMaxPngSide) {
+    const std::string size = std::to_string(png.width) + " x " + std::to_string(png.height);
+    png_image_free(&png);
+    throw std::runtime_error(path + ": " + size + " is larger than the " + std::to_string(kMaxPngSide) + " x " +
+                             std::to_string(kMaxPngSide) + " that the tools read");
+  }
   png.format = PNG_FORMAT_RGBA;
   std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
   if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {

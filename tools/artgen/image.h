@@ -50,6 +50,9 @@ struct Image {
 // same on every run); transparent pixels of an image with alpha get a transparent entry.
 // Throws std::runtime_error naming the file on failure.
 void WritePng(const std::string& path, const Image& image);
+// Reads any PNG; a picture wider or taller than kMaxPngSide is refused before anything is
+// allocated for it. Throws std::runtime_error naming the file on failure.
+constexpr unsigned kMaxPngSide = 4096;
 Image ReadPng(const std::string& path);
 
 }  // namespace artgen

@@ -1,7 +1,7 @@
 // razezade-artgen: makes the default pack's sources from code and the glyph text.
-#include <cstdio>
 #include <cctype>
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -39,6 +39,9 @@ const char kUsage[] =
     "                                 draw the level select and play screens as the game would\n"
     "                                 from the pictures in DIR, at 1x (OUTDIR/mock-*.png)\n"
     "  scale FACTOR IN.png OUT.png    enlarge a picture by a whole factor (for looking at it)\n"
+    "\n"
+    "LEVELS.dat is a level table of exactly 6400 bytes; without it, made-up levels are drawn. PNG\n"
+    "inputs may be at most 4096 x 4096.\n"
     "\n"
     "Output is the same on every run. Errors name the file and what is wrong; exit status 1 on\n"
     "failure, 2 on a usage error.\n";
@@ -79,16 +82,6 @@ artgen::PackPictures LoadPictures(const std::string& dir) {
   return p;
 }
 
-artgen::LevelTable LoadLevels(const std::string& path) {
-  if (path.empty()) return artgen::MadeUpLevels();
-  artgen::LevelTable t(6400);
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error(path + ": cannot open");
-  size_t got = std::fread(t.data(), 1, t.size(), f);
-  std::fclose(f);
-  if (got != t.size()) throw std::runtime_error(path + ": holds " + std::to_string(got) + " bytes, expected 6400");
-  return t;
-}
 
 // Splits "--levels FILE" and "--icons FILE..." off the positional arguments.
 struct Options {
@@ -147,13 +140,32 @@ void WritePictures(const std::string& glyphs, const std::string& dir) {
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error(path + ": cannot open");
+  if (!f) throw std::runtime_error(path + ": cannot open: " + std::strerror(errno));
   std::vector<uint8_t> bytes;
   uint8_t buf[4096];
   size_t got;
   while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
+  const bool failed = std::ferror(f) != 0;
+  const int why = errno;
   std::fclose(f);
+  if (failed) throw std::runtime_error(path + ": read failed: " + std::strerror(why));
   return bytes;
+}
+
+// A level table is exactly 100 levels of 64 cells; anything longer is not one either.
+artgen::LevelTable LoadLevels(const std::string& path) {
+  if (path.empty()) return artgen::MadeUpLevels();
+  std::vector<uint8_t> bytes = ReadFile(path);
+  if (bytes.size() != 6400)
+    throw std::runtime_error(path + ": holds " + std::to_string(bytes.size()) + " bytes, expected 6400");
+  return artgen::LevelTable(bytes.begin(), bytes.end());
+}
+
+// A whole number in [low, high] written as plain decimal digits, nothing before or after.
+bool ParseWholeNumber(const std::string& text, int low, int high, int* value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  *value = std::stoi(text);
+  return *value >= low && *value <= high;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -201,8 +213,8 @@ int Run(const std::vector<std::string>& args) {
   }
   if (cmd == "icon-source") {
     if (n != 3) return Usage("icon-source takes IN.ico ID OUT.cpp");
-    int id = std::atoi(args[2].c_str());
-    if (id < 1 || id > 65535) return Usage("ID is a resource number from 1 to 65535");
+    int id = 0;
+    if (!ParseWholeNumber(args[2], 1, 65535, &id)) return Usage("ID is a resource number from 1 to 65535");
     std::string source = artgen::IconResourceSource(ReadFile(args[1]), id, args[1]);
     artgen::WriteFile(args[3], std::vector<uint8_t>(source.begin(), source.end()));
     return 0;
@@ -240,8 +252,8 @@ int Run(const std::vector<std::string>& args) {
   }
   if (cmd == "scale") {
     if (n != 3) return Usage("scale takes FACTOR IN.png OUT.png");
-    int factor = std::atoi(args[1].c_str());
-    if (factor < 1 || factor > 16) return Usage("FACTOR is a whole number from 1 to 16");
+    int factor = 0;
+    if (!ParseWholeNumber(args[1], 1, 16, &factor)) return Usage("FACTOR is a whole number from 1 to 16");
     artgen::WritePng(args[3], artgen::ReadPng(args[2]).Scaled(factor));
     return 0;
   }

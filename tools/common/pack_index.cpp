@@ -2,8 +2,9 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "tools/common/read_file.h"
 
 namespace rz::tools {
 namespace {
@@ -13,26 +14,15 @@ int32_t ReadInt32Le(const unsigned char* p) {
     return static_cast<int32_t>(v);
 }
 
-std::vector<unsigned char> ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path.string() + ": cannot open for reading");
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error(path.string() + ": read failed");
-    return bytes;
-}
-
 }  // namespace
 
-std::vector<PackRecord> ReadPackIndex(const std::filesystem::path& indexPath) {
-    const std::vector<unsigned char> bytes = ReadWholeFile(indexPath);
-    if (bytes.size() % kPackRecordSize != 0) {
-        throw std::runtime_error(indexPath.string() + ": length " + std::to_string(bytes.size()) +
-                                 " is not a whole number of " + std::to_string(kPackRecordSize) +
-                                 "-byte records");
-    }
-    std::vector<PackRecord> records;
+PackIndex ReadPackIndexRecords(const std::filesystem::path& indexPath) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(indexPath);
+    PackIndex index;
+    index.partialBytes = bytes.size() % kPackRecordSize;
+    std::vector<PackRecord>& records = index.records;
     records.reserve(bytes.size() / kPackRecordSize);
-    for (std::size_t at = 0; at < bytes.size(); at += kPackRecordSize) {
+    for (std::size_t at = 0; at + kPackRecordSize <= bytes.size(); at += kPackRecordSize) {
         const unsigned char* field = bytes.data() + at;
         const void* nul = std::memchr(field, 0, kPackNameFieldSize);
         PackRecord record;
@@ -44,7 +34,20 @@ std::vector<PackRecord> ReadPackIndex(const std::filesystem::path& indexPath) {
         record.third = ReadInt32Le(field + kPackNameFieldSize + 4);
         records.push_back(std::move(record));
     }
-    return records;
+    return index;
+}
+
+std::string PartialRecordFault(const std::filesystem::path& indexPath, const PackIndex& index) {
+    const std::size_t length = index.records.size() * kPackRecordSize + index.partialBytes;
+    return indexPath.string() + ": length " + std::to_string(length) + " is not a whole number of " +
+           std::to_string(kPackRecordSize) + "-byte records; the last " + std::to_string(index.partialBytes) +
+           " bytes make no record";
+}
+
+std::vector<PackRecord> ReadPackIndex(const std::filesystem::path& indexPath) {
+    PackIndex index = ReadPackIndexRecords(indexPath);
+    if (index.partialBytes != 0) throw std::runtime_error(PartialRecordFault(indexPath, index));
+    return std::move(index.records);
 }
 
 std::optional<PackRecord> FindPackRecord(const std::vector<PackRecord>& records, const std::string& name) {
@@ -64,6 +67,7 @@ std::vector<uint8_t> ReadPackEntryBytes(const std::filesystem::path& packDir, co
         throw std::runtime_error(indexPath.string() + ": entry \"" + name + "\" has negative offset " +
                                  std::to_string(record->offset));
     }
+    RefuseDirectory(dataPath);
     std::ifstream in(dataPath, std::ios::binary);
     if (!in) throw std::runtime_error(dataPath.string() + ": cannot open for reading");
     in.seekg(0, std::ios::end);

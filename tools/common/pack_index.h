@@ -24,6 +24,19 @@ struct PackRecord {
     int32_t third = 0;
 };
 
+// The whole records of an index file, in file order, and the length of a partial record after
+// them (the game stops at it).
+struct PackIndex {
+    std::vector<PackRecord> records;
+    std::size_t partialBytes = 0;
+};
+
+// Reads every whole record; a partial one at the end is only counted. Throws std::runtime_error
+// naming the file when it cannot be read.
+PackIndex ReadPackIndexRecords(const std::filesystem::path& indexPath);
+// The message for an index that ends in a partial record, naming the file.
+std::string PartialRecordFault(const std::filesystem::path& indexPath, const PackIndex& index);
+
 // All records of an index file, in file order. Throws std::runtime_error naming the file when it
 // cannot be read or its length is not a whole number of records.
 std::vector<PackRecord> ReadPackIndex(const std::filesystem::path& indexPath);

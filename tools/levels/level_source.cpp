@@ -1,7 +1,8 @@
 #include "tools/levels/level_source.h"
 
-#include <fstream>
 #include <sstream>
+
+#include "tools/common/read_file.h"
 
 namespace rz::levels {
 namespace {
@@ -96,12 +97,13 @@ std::vector<SourceLevel> ParseLevelSource(const std::string& text, const std::st
 }
 
 std::vector<SourceLevel> ReadLevelSource(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SourceError(path.string() + ": cannot open for reading");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw SourceError(path.string() + ": read failed");
-    return ParseLevelSource(text.str(), path.string());
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = tools::ReadWholeFile(path);
+    } catch (const std::runtime_error& error) {
+        throw SourceError(error.what());
+    }
+    return ParseLevelSource(std::string(bytes.begin(), bytes.end()), path.string());
 }
 
 LevelTable BuildLevelTable(const std::vector<SourceLevel>& levels, const std::string& fileName) {

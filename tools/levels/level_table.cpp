@@ -1,13 +1,15 @@
 #include "tools/levels/level_table.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tools/common/pack_index.h"
+#include "tools/common/read_file.h"
 
 namespace rz::levels {
 
@@ -37,7 +39,6 @@ bool LevelCellsAreBinary(const LevelTable& table, int level) {
 }
 
 std::optional<FlipSet> SolveLevel(const LevelTable& table, int level) {
-    if (!LevelCellsAreBinary(table, level)) return std::nullopt;
     return SolveFewest(LevelBoard(table, level));
 }
 
@@ -62,7 +63,7 @@ std::vector<std::string> FindTableFaults(const LevelTable& table) {
         const std::string name = "level " + std::to_string(level);
         const Board board = LevelBoard(table, level);
         if (!LevelCellsAreBinary(table, level)) {
-            faults.push_back(name + " has cell bytes other than 0 or 1, which never turn off");
+            faults.push_back(name + " has cell bytes other than 0 or 1; the level table allows only 0 and 1 per cell");
         } else if (!SolveFewest(board)) {
             faults.push_back(name + " is unsolvable");
         }
@@ -83,7 +84,7 @@ LevelTable LoadLevelTable(const std::filesystem::path& fileOrPackDir) {
     std::error_code error;
     if (std::filesystem::is_directory(fileOrPackDir, error)) {
         if (!tools::IsPackDirectory(fileOrPackDir)) {
-            throw std::runtime_error(fileOrPackDir.string() + ": directory holds no pack index " +
+            throw std::runtime_error(fileOrPackDir.string() + ": is a directory, and holds no pack index " +
                                      tools::kPackIndexName);
         }
         const std::vector<uint8_t> bytes = tools::ReadPackEntryBytes(fileOrPackDir, kLevelEntryName, kLevelTableSize);
@@ -95,10 +96,7 @@ LevelTable LoadLevelTable(const std::filesystem::path& fileOrPackDir) {
         std::copy(bytes.begin(), bytes.end(), table.begin());
         return table;
     }
-    std::ifstream in(fileOrPackDir, std::ios::binary);
-    if (!in) throw std::runtime_error(fileOrPackDir.string() + ": cannot open for reading");
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error(fileOrPackDir.string() + ": read failed");
+    const std::vector<uint8_t> bytes = tools::ReadWholeFile(fileOrPackDir);
     if (bytes.size() != kLevelTableSize) {
         throw std::runtime_error(fileOrPackDir.string() + ": level table is " + std::to_string(bytes.size()) +
                                  " bytes, expected " + std::to_string(kLevelTableSize));
@@ -108,11 +106,27 @@ LevelTable LoadLevelTable(const std::filesystem::path& fileOrPackDir) {
 }
 
 void SaveLevelTable(const LevelTable& table, const std::filesystem::path& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(path.string() + ": cannot open for writing");
-    out.write(reinterpret_cast<const char*>(table.data()), std::streamsize(table.size()));
-    out.close();
-    if (!out) throw std::runtime_error(path.string() + ": write failed");
+    // Written beside its name and renamed into place, so that a failed write leaves whatever stood
+    // there before, and only the temporary is ever removed.
+    tools::RefuseDirectory(path);
+    const std::filesystem::path temp = path.string() + ".tmp";
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    if (!file) throw std::runtime_error(path.string() + ": cannot open for writing: " + std::strerror(errno));
+    const bool written = std::fwrite(table.data(), 1, table.size(), file) == table.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    if (!written || !closed) {
+        const std::string why = std::strerror(written ? errno : writeError);
+        std::filesystem::remove(temp, error);
+        throw std::runtime_error(path.string() + ": write failed: " + why);
+    }
+    std::filesystem::rename(temp, path, error);
+    if (error) {
+        const std::string why = error.message();
+        std::filesystem::remove(temp, error);
+        throw std::runtime_error(path.string() + ": cannot replace: " + why);
+    }
 }
 
 }  // namespace rz::levels

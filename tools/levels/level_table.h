@@ -1,6 +1,6 @@
 // The level table "levels.dat": 100 levels of 8 x 8 cells in 6400 bytes. Cell (x, y) of level L is
-// byte 800 * x + 100 * y + L, so the level index varies fastest. The game takes any non-zero byte
-// as on, and flips a cell by 1 - v.
+// byte 800 * x + 100 * y + L, so the level index varies fastest. The table allows only 0 and 1 per
+// cell; the game counts any non-zero byte as on when a level starts.
 #pragma once
 
 #include <array>
@@ -30,11 +30,10 @@ Board LevelBoard(const LevelTable& table, int level);
 // Writes the board's 64 cells into the table as 0 and 1 bytes.
 void StoreLevel(LevelTable& table, int level, Board board);
 
-// True when every cell byte of the level is 0 or 1. The game flips a cell by 1 - v, so any other
-// byte would never turn off.
+// True when every cell byte of the level is 0 or 1, the only values the table allows.
 bool LevelCellsAreBinary(const LevelTable& table, int level);
-// The level's fewest-flip solution as the game plays it: nullopt when the board is unsolvable or a
-// cell byte is other than 0 or 1.
+// The level's fewest-flip solution as the game plays it, any non-zero byte on: nullopt when the
+// board is unsolvable.
 std::optional<FlipSet> SolveLevel(const LevelTable& table, int level);
 
 // What makes a table unfit for the game, one message per fault: a cell byte other than 0 or 1, a
@@ -46,7 +45,8 @@ std::vector<std::string> FindTableFaults(const LevelTable& table);
 // directory (6400 bytes from the entry's first byte, as the game reads it). Throws
 // std::runtime_error naming the file and the fault.
 LevelTable LoadLevelTable(const std::filesystem::path& fileOrPackDir);
-// Writes the 6400 bytes to `path`. Throws std::runtime_error naming the file on failure.
+// Writes the 6400 bytes to `path`, through a temporary beside it that is renamed into place, so a
+// failure leaves the old file (or directory) alone. Throws std::runtime_error naming `path`.
 void SaveLevelTable(const LevelTable& table, const std::filesystem::path& path);
 
 }  // namespace rz::levels

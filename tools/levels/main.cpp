@@ -58,7 +58,8 @@ std::string SolutionLine(int level, const std::optional<FlipSet>& solution) {
 void WarnNonBinary(const std::string& path, const LevelTable& table, int level) {
     if (!LevelCellsAreBinary(table, level)) {
         std::cerr << path << ": level " << level
-                  << " has cell bytes other than 0 or 1, which the game can never turn off\n";
+                  << " has cell bytes other than 0 or 1; the level table allows only 0 and 1 per cell (the game "
+                     "counts any non-zero byte as on)\n";
     }
 }
 
@@ -109,14 +110,7 @@ int RunVerify(const std::vector<std::string>& args) {
 
 int RunBuild(const std::vector<std::string>& args) {
     if (args.size() != 2) throw UsageError("expected SOURCE.txt and OUT.dat");
-    const LevelTable table = BuildLevelTable(ReadLevelSource(args[0]), args[0]);
-    try {
-        SaveLevelTable(table, args[1]);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(args[1], ignored);  // no half-written table left behind
-        throw;
-    }
+    SaveLevelTable(BuildLevelTable(ReadLevelSource(args[0]), args[0]), args[1]);
     return 0;
 }
 
@@ -175,7 +169,8 @@ const std::map<std::string, Command>& Commands() {
           "Builds the 6400-byte level table from its text source. The source holds levels 0 to 99 in\n"
           "order, each a header 'level N flips K' (K = the fewest flips; or 'level N unsolvable') and\n"
           "8 rows of 8 cells, '#' on, '.' off. Blank lines and lines starting with ';' may stand\n"
-          "between levels. A recorded count that the solver does not confirm is an error.\n",
+          "between levels. A recorded count that the solver does not confirm is an error. OUT.dat is\n"
+          "written beside its name (OUT.dat.tmp) and renamed into place only when complete.\n",
           RunBuild}},
         {"generate",
          {"generate [--seed N] OUT.txt",

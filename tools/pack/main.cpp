@@ -31,8 +31,11 @@ const char* const kToolHelp =
 const char* const kBuildHelp =
     "usage: razezade-pack build MANIFEST OUTDIR\n"
     "\n"
-    "Writes OUTDIR/vornsel.idx and OUTDIR/vornsel.dat (OUTDIR is created if needed; both files are\n"
-    "written beside their names and renamed into place only when complete).\n"
+    "Writes OUTDIR/vornsel.idx and OUTDIR/vornsel.dat (OUTDIR is created if needed). Both files\n"
+    "are written beside their names (NAME.tmp) and renamed into place only when complete, one\n"
+    "after the other: the index first, keeping a copy of the old one (vornsel.idx.old) until the\n"
+    "data file is in place too. Should the data file fail to go in, the old index is put back, so a\n"
+    "failed build leaves the old pack as it was. A manifest without entries is refused.\n"
     "\n"
     "MANIFEST is a text file with one entry a line: NAME SOURCE, separated by white space; SOURCE\n"
     "runs to the end of the line. Blank lines and lines starting with # are ignored. SOURCE is\n"
@@ -51,7 +54,9 @@ const char* const kListHelp =
     "usage: razezade-pack list PACKDIR\n"
     "\n"
     "Prints each record of PACKDIR/vornsel.idx in index order: name, offset, third field, and the\n"
-    "entry's length as far as the next entry by offset (or the end of vornsel.dat).\n";
+    "entry's length as far as the next entry by offset (or the end of vornsel.dat). An index that\n"
+    "ends in a partial record is listed as far as its whole records; the partial one is then\n"
+    "reported as a fault and the exit status is 1.\n";
 
 const char* const kExtractHelp =
     "usage: razezade-pack extract PACKDIR NAME OUT [--png]\n"

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iomanip>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tools/common/pack_index.h"
+#include "tools/common/read_file.h"
 #include "tools/pack/pack_entries.h"
 #include "tools/pack/picture_codec.h"
 #include "tools/pack/wave_check.h"
@@ -26,48 +28,100 @@ namespace {
 
 using rz::tools::PackRecord;
 
-std::vector<uint8_t> ReadFileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path.string() + ": cannot open for reading");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error(path.string() + ": read failed");
-    return bytes;
-}
-
-void WriteFileBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(path.string() + ": cannot open for writing");
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error(path.string() + ": write failed");
-}
+using rz::tools::ReadWholeFile;
 
 fs::path TempPathFor(const fs::path& path) { return path.string() + ".tmp"; }
 
-// Writes every file beside its final name first and renames them into place only when all are
-// complete, so a failed build never leaves a half-written pack.
-void WriteFilesAtomically(const std::vector<std::pair<fs::path, const std::vector<uint8_t>*>>& files) {
-    std::vector<fs::path> temps;
+void RemoveQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+// Writes `bytes` to `path`; messages name `shown`, the file the user asked for. A file that could
+// not be written whole is removed again.
+void WriteFileBytes(const fs::path& path, const std::vector<uint8_t>& bytes, const fs::path& shown) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) throw std::runtime_error(shown.string() + ": cannot open for writing: " + std::strerror(errno));
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        const std::string why = std::strerror(written ? errno : writeError);
+        RemoveQuietly(path);
+        throw std::runtime_error(shown.string() + ": write failed: " + why);
+    }
+}
+
+// Renames a complete temporary over `path`; the temporary is removed when that fails.
+void ReplaceWith(const fs::path& temp, const fs::path& path) {
+    std::error_code error;
+    fs::rename(temp, path, error);
+    if (error) {
+        RemoveQuietly(temp);
+        throw std::runtime_error(path.string() + ": cannot replace: " + error.message());
+    }
+}
+
+// A single output file: written beside its name and renamed into place only when complete.
+void WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    rz::tools::RefuseDirectory(path);
+    WriteFileBytes(TempPathFor(path), bytes, path);
+    ReplaceWith(TempPathFor(path), path);
+}
+
+// Both files of a pack are written beside their names first, so that a failed write leaves the old
+// pack as it was. Then they are replaced one after the other, which no file system does at once.
+// The index goes first: it is small, so a copy of the old one is kept until the data file is in
+// place, and put back should that fail, leaving the old pair together rather than either file of
+// the new pack beside the other's old one.
+void ReplacePack(const fs::path& indexPath, const std::vector<uint8_t>& index, const fs::path& dataPath,
+                 const std::vector<uint8_t>& data) {
+    const fs::path indexTemp = TempPathFor(indexPath);
+    const fs::path dataTemp = TempPathFor(dataPath);
+    const fs::path oldIndex = indexPath.string() + ".old";
+    WriteFileBytes(dataTemp, data, dataPath);
     try {
-        for (const auto& [path, bytes] : files) {
-            temps.push_back(TempPathFor(path));
-            WriteFileBytes(temps.back(), *bytes);
-        }
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            std::error_code error;
-            fs::rename(temps[i], files[i].first, error);
-            if (error) {
-                throw std::runtime_error(files[i].first.string() + ": cannot replace with " + temps[i].string() +
-                                         ": " + error.message());
-            }
-        }
+        WriteFileBytes(indexTemp, index, indexPath);
     } catch (...) {
-        for (const fs::path& temp : temps) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-        }
+        RemoveQuietly(dataTemp);
         throw;
     }
+    std::error_code error;
+    const bool hadIndex = fs::is_regular_file(indexPath, error);
+    if (hadIndex) {
+        fs::copy_file(indexPath, oldIndex, fs::copy_options::overwrite_existing, error);
+        if (error) {
+            RemoveQuietly(indexTemp);
+            RemoveQuietly(dataTemp);
+            throw std::runtime_error(indexPath.string() + ": cannot keep a copy as " + oldIndex.string() + ": " +
+                                     error.message());
+        }
+    }
+    try {
+        ReplaceWith(indexTemp, indexPath);
+    } catch (...) {
+        RemoveQuietly(dataTemp);
+        if (hadIndex) RemoveQuietly(oldIndex);
+        throw;
+    }
+    fs::rename(dataTemp, dataPath, error);
+    if (!error) {
+        if (hadIndex) RemoveQuietly(oldIndex);
+        return;
+    }
+    std::string message = dataPath.string() + ": cannot replace: " + error.message();
+    RemoveQuietly(dataTemp);
+    if (hadIndex) {
+        fs::rename(oldIndex, indexPath, error);
+    } else {
+        fs::remove(indexPath, error);  // no index at all rather than a new one over old data
+    }
+    if (error) {
+        message += "; and " + indexPath.string() + " could not be put back (" + error.message() +
+                   "), so the new index stands beside the old data file" +
+                   (hadIndex ? "; the old index is " + oldIndex.string() : std::string());
+    }
+    throw std::runtime_error(message);
 }
 
 void AppendInt32Le(std::vector<uint8_t>& bytes, int32_t value) {
@@ -89,6 +143,7 @@ struct ManifestLine {
 };
 
 std::vector<ManifestLine> ReadManifest(const fs::path& manifest) {
+    rz::tools::RefuseDirectory(manifest);
     std::ifstream in(manifest);
     if (!in) throw std::runtime_error(manifest.string() + ": cannot open for reading");
     const fs::path base = manifest.parent_path();
@@ -125,17 +180,22 @@ std::vector<ManifestLine> ReadManifest(const fs::path& manifest) {
         entries.push_back({number, words[0], source});
     }
     if (in.bad()) throw std::runtime_error(manifest.string() + ": read failed");
+    if (entries.empty()) throw std::runtime_error(manifest.string() + ": no entries");
     return entries;
 }
 
 std::vector<uint8_t> EntryBytesFromSource(const ManifestLine& entry, const fs::path& manifest) {
+    std::error_code error;
+    if (fs::is_directory(entry.source, error)) {
+        throw std::runtime_error(manifest.string() + ":" + std::to_string(entry.line) + ": source " +
+                                 entry.source.string() + " is a directory");
+    }
     if (!EndsWithPng(entry.source)) {
-        std::error_code error;
         if (!fs::is_regular_file(entry.source, error)) {
             throw std::runtime_error(manifest.string() + ":" + std::to_string(entry.line) + ": source " +
                                      entry.source.string() + " is not a readable file");
         }
-        return ReadFileBytes(entry.source);
+        return ReadWholeFile(entry.source);
     }
     const RgbaImage image = ReadPng(entry.source);
     const GameEntry* known = FindGameEntry(entry.name);
@@ -160,12 +220,20 @@ struct Pack {
     std::vector<uint8_t> data;
 };
 
-Pack ReadPack(const fs::path& packDir) {
+// An index that ends in a partial record is refused, unless `partialFault` is given: then the
+// whole records are read and the fault is left there for the caller to report.
+Pack ReadPack(const fs::path& packDir, std::string* partialFault = nullptr) {
     Pack pack;
     pack.indexPath = packDir / rz::tools::kPackIndexName;
     pack.dataPath = packDir / rz::tools::kPackDataName;
-    pack.records = rz::tools::ReadPackIndex(pack.indexPath);
-    pack.data = ReadFileBytes(pack.dataPath);
+    if (partialFault) {
+        rz::tools::PackIndex index = rz::tools::ReadPackIndexRecords(pack.indexPath);
+        if (index.partialBytes != 0) *partialFault = rz::tools::PartialRecordFault(pack.indexPath, index);
+        pack.records = std::move(index.records);
+    } else {
+        pack.records = rz::tools::ReadPackIndex(pack.indexPath);
+    }
+    pack.data = ReadWholeFile(pack.dataPath);
     return pack;
 }
 
@@ -228,6 +296,7 @@ std::string CheckLevels(const uint8_t* bytes, std::size_t length, const GameEntr
 }  // namespace
 
 int BuildPack(const fs::path& manifest, const fs::path& outDir, std::ostream& out) {
+    // The manifest is read and every entry made before anything is written.
     const std::vector<ManifestLine> entries = ReadManifest(manifest);
     std::vector<uint8_t> index;
     std::vector<uint8_t> data;
@@ -249,14 +318,16 @@ int BuildPack(const fs::path& manifest, const fs::path& outDir, std::ostream& ou
     if (error) throw std::runtime_error(outDir.string() + ": cannot create directory: " + error.message());
     const fs::path indexPath = outDir / rz::tools::kPackIndexName;
     const fs::path dataPath = outDir / rz::tools::kPackDataName;
-    WriteFilesAtomically({{dataPath, &data}, {indexPath, &index}});
+    ReplacePack(indexPath, index, dataPath, data);
     out << indexPath.string() << ": " << entries.size() << " entries; " << dataPath.string() << ": " << data.size()
         << " bytes\n";
     return 0;
 }
 
 int ListPack(const fs::path& packDir, std::ostream& out) {
-    const Pack pack = ReadPack(packDir);
+    // A partial last record is a fault, but the records before it are still worth seeing.
+    std::string partialFault;
+    const Pack pack = ReadPack(packDir, &partialFault);
     out << std::left << std::setw(20) << "name" << std::right << std::setw(10) << "offset" << std::setw(10) << "third"
         << std::setw(10) << "length" << "\n";
     for (const PackRecord& record : pack.records) {
@@ -267,6 +338,7 @@ int ListPack(const fs::path& packDir, std::ostream& out) {
         if (!length) out << "  (offset outside " << pack.dataPath.string() << ")";
         out << "\n";
     }
+    if (!partialFault.empty()) throw std::runtime_error(partialFault);
     return 0;
 }
 
@@ -284,7 +356,7 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
     if (!asPng) {
         const auto first = pack.data.begin() + record->offset;
         const std::vector<uint8_t> bytes(first, first + std::ptrdiff_t(*length));
-        WriteFilesAtomically({{outPath, &bytes}});
+        WriteFileAtomically(outPath, bytes);
         out << outPath.string() << ": " << *length << " bytes of \"" << name << "\"\n";
         return 0;
     }
@@ -297,14 +369,10 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
     const std::size_t available = pack.data.size() - std::size_t(record->offset);
     const auto first = pack.data.begin() + record->offset;
     const std::vector<uint8_t> bytes(first, first + std::ptrdiff_t(std::min(count, available)));
-    WritePng(TempPathFor(outPath), WidenRgb565(DecodeAsGame(bytes, entry->width, entry->height), entry->width,
-                                               entry->height));
-    std::error_code error;
-    fs::rename(TempPathFor(outPath), outPath, error);
-    if (error) {
-        fs::remove(TempPathFor(outPath), error);
-        throw std::runtime_error(outPath.string() + ": cannot write: " + error.message());
-    }
+    rz::tools::RefuseDirectory(outPath);
+    WritePng(TempPathFor(outPath),
+             WidenRgb565(DecodeAsGame(bytes, entry->width, entry->height), entry->width, entry->height), outPath);
+    ReplaceWith(TempPathFor(outPath), outPath);
     out << outPath.string() << ": \"" << name << "\" as the game decodes it, " << entry->width << "x" << entry->height
         << "\n";
     return 0;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tools/common/read_file.h"
 #include "tools/pack/pack_entries.h"
 
 namespace rz::pack {
@@ -76,6 +78,7 @@ struct FileCloser {
 }  // namespace
 
 RgbaImage ReadPng(const std::filesystem::path& path) {
+    rz::tools::RefuseDirectory(path);
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw std::runtime_error(path.string() + ": cannot open for reading");
     unsigned char signature[8] = {};
@@ -114,9 +117,9 @@ RgbaImage ReadPng(const std::filesystem::path& path) {
     return image;
 }
 
-void WritePng(const std::filesystem::path& path, const RgbImage& image) {
+void WritePng(const std::filesystem::path& path, const RgbImage& image, const std::filesystem::path& shown) {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) throw std::runtime_error(path.string() + ": cannot open for writing");
+    if (!file) throw std::runtime_error(shown.string() + ": cannot open for writing: " + std::strerror(errno));
     PngError error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -130,8 +133,12 @@ void WritePng(const std::filesystem::path& path, const RgbImage& image) {
     const bool ok = WritePngRows(png, info, file.get(), png_uint_32(image.width), png_uint_32(image.height),
                                  rows.data());
     png_destroy_write_struct(&png, &info);
-    if (!ok) throw std::runtime_error(path.string() + ": writing PNG failed: " + error.message);
-    if (std::fclose(file.release()) != 0) throw std::runtime_error(path.string() + ": writing failed");
+    const bool closed = std::fclose(file.release()) == 0;
+    if (!ok || !closed) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        throw std::runtime_error(shown.string() + ": writing PNG failed" + (ok ? std::string() : std::string(": ") + error.message));
+    }
 }
 
 std::vector<uint8_t> EncodePackPicture(const RgbaImage& image, const std::filesystem::path& source) {
@@ -193,7 +200,8 @@ std::vector<uint8_t> EncodePackPicture(const RgbaImage& image, const std::filesy
 
 std::vector<uint16_t> DecodeAsGame(const std::vector<uint8_t>& bytes, int width, int height) {
     std::vector<uint8_t> work(std::size_t(width) * height + kPictureExtraBytes, 0);
-    std::memcpy(work.data(), bytes.data(), std::min(bytes.size(), work.size()));
+    // An entry at the very end of the data file brings no bytes at all.
+    if (!bytes.empty()) std::memcpy(work.data(), bytes.data(), std::min(bytes.size(), work.size()));
     uint16_t colours[256];
     for (int i = 0; i < 256; ++i) {
         const uint8_t blue = work[18 + 3 * i];

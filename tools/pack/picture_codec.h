@@ -22,8 +22,9 @@ struct RgbImage {
 
 // Any PNG, expanded to 8-bit RGBA. Throws std::runtime_error naming the file and the fault.
 RgbaImage ReadPng(const std::filesystem::path& path);
-// Writes an 8-bit RGB PNG. Throws std::runtime_error naming the file when it cannot.
-void WritePng(const std::filesystem::path& path, const RgbImage& image);
+// Writes an 8-bit RGB PNG to `path`. Throws std::runtime_error naming `shown`, the file the user
+// asked for, when it cannot; a file begun is removed again.
+void WritePng(const std::filesystem::path& path, const RgbImage& image, const std::filesystem::path& shown);
 
 // The pack's picture layout: TGA type 1, no image id, a colour map of 256 entries x 24 bits (B G R)
 // from entry 0, 8-bit indices, bottom-left origin, bottom row first, then two trailing zero bytes.
