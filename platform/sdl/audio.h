@@ -28,6 +28,7 @@ class AudioPlayer {
   bool Open(const AudioRequest& request, std::string* message);
   void Close();
   bool IsOpen() const { return device_ != 0; }
+  SDL_AudioDeviceID Device() const { return device_; }  // 0 when silent
   const SDL_AudioSpec& Spec() const { return spec_; }
 
   // Starts the clip at once, cutting off the one playing. An image that is not a playable WAV

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace game_test {
@@ -11,7 +12,8 @@ class GameRoot {
  public:
   explicit GameRoot(bool withPack = true) {
     std::string pattern = (std::filesystem::temp_directory_path() / "rz_game_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+    path_ = pattern;
     std::filesystem::create_directory(path_ + "/Graph");
     if (!withPack) return;
     for (const char* name : {"vornsel.idx", "vornsel.dat"}) {

@@ -94,53 +94,66 @@ std::vector<SampleRun> Runs(const std::vector<int16_t>& samples) {
   return runs;
 }
 
+// Waits, a generous while at most, for the audio thread to have taken some of the clip.
+bool WaitUntilPlaying(AudioPlayer* player, size_t clipBytes) {
+  for (int waited = 0; waited < 20000; waited += 5) {
+    if (player->PendingBytes() < clipBytes) return true;
+    usleep(5000);
+  }
+  return false;
+}
+
 TEST_F(DiskAudio, ClipStartsIsCutOffByTheNextAndStopLeavesSilence) {
   AudioPlayer player;
   std::string message;
   ASSERT_TRUE(player.Open(request_, &message)) << message;
   ASSERT_EQ(player.Spec().freq, 8000);
   ASSERT_EQ(player.Spec().channels, 1);
-  const int frames = 16000;  // two seconds each: neither ends by itself within the test
-  usleep(100000);
+  const int frames = 8000 * 60;  // a minute each: neither ends by itself within the test
+  const size_t clipBytes = frames * 2;
   std::vector<uint8_t> first = Wave(8000, 1, 16, frames, 1000);
   std::string error;
   ASSERT_TRUE(player.Play(first.data(), &error)) << error;
   // The game's block may change or go once the call returns: nothing of it is read any more.
   std::fill(first.begin() + 44, first.end(), 0x7F);
-  usleep(250000);
+  ASSERT_TRUE(WaitUntilPlaying(&player, clipBytes)) << "the first clip never started";
   {
     std::vector<uint8_t> second = Wave(8000, 1, 16, frames, -2000);
     ASSERT_TRUE(player.Play(second.data(), &error)) << error;
   }  // freed here
-  usleep(250000);
+  ASSERT_TRUE(WaitUntilPlaying(&player, clipBytes)) << "the second clip never started";
   player.Stop();
   EXPECT_EQ(player.PendingBytes(), 0u);
-  usleep(250000);
+  usleep(100000);  // some silence after the stop, as a rule (not counted on)
   player.Close();
 
   std::vector<SampleRun> runs = Runs(Output());
-  ASSERT_EQ(runs.size(), 4u) << "silence, the first clip, the second, silence";
-  EXPECT_EQ(runs[0].value, 0);
-  EXPECT_EQ(runs[1].value, 1000);
-  EXPECT_GT(runs[1].count, 0u);
-  EXPECT_LT(runs[1].count, static_cast<size_t>(frames)) << "the first clip was not cut off";
-  EXPECT_EQ(runs[2].value, -2000);
-  EXPECT_LT(runs[2].count, static_cast<size_t>(frames)) << "the stop did not stop";
-  EXPECT_EQ(runs[3].value, 0);
-  EXPECT_GT(runs[3].count, 0u);
+  // Silence before the first clip and after the stop is there unless the machine was too busy
+  // to play any; the clips themselves are there in order.
+  if (!runs.empty() && runs.front().value == 0) runs.erase(runs.begin());
+  if (!runs.empty() && runs.back().value == 0) runs.pop_back();
+  ASSERT_EQ(runs.size(), 2u) << "the first clip, then the second, and nothing else";
+  EXPECT_EQ(runs[0].value, 1000);
+  EXPECT_LT(runs[0].count, static_cast<size_t>(frames)) << "the first clip was not cut off";
+  EXPECT_EQ(runs[1].value, -2000);
+  EXPECT_LT(runs[1].count, static_cast<size_t>(frames)) << "the stop did not stop";
 }
 
 TEST_F(DiskAudio, OtherFormatsAreConvertedAndBadImagesStopTheSound) {
   AudioPlayer player;
   std::string message;
   ASSERT_TRUE(player.Open(request_, &message)) << message;
-  // One second of 8-bit stereo at 11025 Hz becomes one second of 16-bit mono at 8000 Hz.
+  // One second of 8-bit stereo at 11025 Hz becomes one second of 16-bit mono at 8000 Hz. The
+  // device is paused while it is measured, so the audio thread has taken none of it yet.
   std::vector<uint8_t> clip = Wave(11025, 2, 8, 11025, 192);
   std::string error;
+  SDL_PauseAudioDevice(player.Device(), 1);
   ASSERT_TRUE(player.Play(clip.data(), &error)) << error;
   size_t pending = player.PendingBytes();
   EXPECT_GT(pending, 8000u * 2 * 90 / 100);
   EXPECT_LT(pending, 8000u * 2 * 105 / 100);
+  SDL_PauseAudioDevice(player.Device(), 0);
+  ASSERT_TRUE(WaitUntilPlaying(&player, pending)) << "the clip never started";
 
   std::vector<uint8_t> notWave(64, 0);
   EXPECT_FALSE(player.Play(notWave.data(), &error));
@@ -148,9 +161,12 @@ TEST_F(DiskAudio, OtherFormatsAreConvertedAndBadImagesStopTheSound) {
   EXPECT_EQ(player.PendingBytes(), 0u) << "an unplayable clip cuts off the one before";
   player.Close();
   std::vector<int16_t> samples = Output();
+  bool heard = false;
   for (int16_t sample : samples) {
     ASSERT_GE(sample, 0);  // 192 is above the 8-bit midpoint: never negative
+    heard = heard || sample > 0;
   }
+  EXPECT_TRUE(heard) << "nothing of the converted clip reached the device";
 }
 
 TEST(SilentAudio, NoDeviceMeansSilenceNotFailure) {

@@ -17,7 +17,8 @@ TEST(DesktopClock, PollingRestsUntilTheNextMillisecond) {
   uint32_t previous = clock.Read();
   EXPECT_LT(previous - before, 1000u) << "the host's monotonic milliseconds";
   int repeats = 0;
-  for (int i = 0; i < 60; ++i) {
+  // At least 60 readings, and on until one has rested (a busy machine may spread them out).
+  for (int i = 0; i < 60 || (clock.Yields() == 0 && i < 1000000); ++i) {
     uint32_t now = clock.Read();
     EXPECT_LT(now - previous, 0x80000000u) << "the clock went back";
     repeats = now == previous ? repeats + 1 : 0;
@@ -30,16 +31,25 @@ TEST(DesktopClock, PollingRestsUntilTheNextMillisecond) {
 
 TEST(DesktopClock, TheReadingAfterAWaitIsFree) {
   // The frame loop's last poll and its start mark read the same millisecond: no sleep between.
+  // Whether the mark still falls in the millisecond the rest woke into is up to the scheduler,
+  // so the test rests until it has seen that happen, a generous number of times at most.
   platform::sdl::DesktopClock clock;
-  clock.Read();
-  clock.Read();
-  uint32_t afterRest = clock.Read();  // rested into a new millisecond
-  uint64_t yields = clock.Yields();
-  uint32_t mark = clock.Read();
-  EXPECT_GE(yields, 1u);
-  if (mark == afterRest) {
-    EXPECT_EQ(clock.Yields(), yields) << "the second reading of a millisecond slept";
+  int seen = 0;
+  for (int attempt = 0; attempt < 1000 && seen == 0; ++attempt) {
+    uint64_t before = clock.Yields();
+    uint32_t afterRest = clock.Read();
+    for (int i = 0; i < 1000000 && clock.Yields() == before; ++i) {
+      afterRest = clock.Read();  // polled until a reading rests into a new millisecond
+    }
+    ASSERT_GT(clock.Yields(), before) << "the clock never rested";
+    uint64_t yields = clock.Yields();
+    uint32_t mark = clock.Read();
+    if (mark == afterRest) {
+      EXPECT_EQ(clock.Yields(), yields) << "the second reading of a millisecond slept";
+      ++seen;
+    }
   }
+  EXPECT_EQ(seen, 1) << "no reading ever followed a rest within its millisecond";
 }
 
 TEST(DesktopClock, SleepWaitsAtLeastAsLongAsAsked) {

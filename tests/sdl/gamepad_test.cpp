@@ -67,10 +67,9 @@ TEST(Gamepad, VirtualPadDrivesTheGame) {
   UsePrivateSession(dir.Path());
   // Without a window manager nothing has the focus; the pad must still be heard.
   setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-  const char* display = getenv("DISPLAY");
-  if (display == nullptr || display[0] == 0 || getenv("RZ_SKIP_WINDOW_TESTS") != nullptr) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);  // the game needs no real window for this
-  }
+  // Always SDL's dummy video driver, set before SDL starts: a real window here would lie over
+  // the window tests' window on a shared X server while they read its pixels back.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   platform::sdl::DesktopOptions options;
   options.root = dir.Path() + "/root";
   options.mute = true;

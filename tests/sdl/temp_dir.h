@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 class TempDir {
@@ -11,10 +14,11 @@ class TempDir {
   TempDir() {
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/rz-sdl-XXXXXX";
-    char buffer[512];
-    pattern.copy(buffer, sizeof buffer - 1);
-    buffer[pattern.size()] = 0;
-    path_ = mkdtemp(buffer) != nullptr ? buffer : "";
+    // Without its own directory a test would work in (and clean up) whatever directory it is in.
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot make a temporary directory " + pattern + ": " + std::strerror(errno));
+    }
+    path_ = pattern;
   }
   ~TempDir() {
     if (!path_.empty()) {

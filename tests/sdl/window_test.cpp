@@ -381,13 +381,20 @@ TEST_F(WindowTest, CrashedCopyDoesNotBlockTheNext) {
 }
 
 TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
+  int titleFrame = 0;
+  std::map<int, Picture> reference = HeadlessFrames("", 3, [&](const Trace& trace) {
+    for (const TracedFrame& f : trace.frames) {
+      if (f.ran == 0 && f.screen == 0 && titleFrame == 0) titleFrame = f.frame;
+    }
+    return std::vector<int>{titleFrame};
+  });
+  ASSERT_GT(titleFrame, 0);
   std::string recording = dir_.Path() + "/session.txt";
   GameProcess game({"--root", FreshRoot("session-root"), "--mute", "--record", recording}, dir_.Path(), "game");
   Window window = x_.WaitForWindowOf(game.Pid(), 15000);
   ASSERT_NE(window, 0u) << game.Output();
+  ASSERT_GE(WaitForAny(window, {reference[titleFrame]}, "the title screen"), 0);
   Capture shown;
-  ASSERT_TRUE(WaitForChange(window, &shown, 10000));
-  usleep(300000);  // past the loading frame, on the title
   ASSERT_TRUE(x_.Grab(window, &shown));
   Press(window, "b");  // to the level select screen
   ASSERT_TRUE(WaitForChange(window, &shown)) << "B did nothing";
@@ -397,20 +404,29 @@ TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
   ASSERT_TRUE(WaitForChange(window, &shown)) << "B did nothing";
   Press(window, "Right", 400);  // move the selector a few frames
   Press(window, "Return");      // flip
-  usleep(300000);
-  x_.Focus(window);
-  ASSERT_EQ(std::system("xdotool key F12"), 0);
-  std::string screenshot;
-  for (int waited = 0; waited < 5000 && screenshot.empty(); waited += 50) {
-    std::string out = game.Out();
-    size_t at = out.find("Screenshot saved: ");
-    size_t end = out.find('\n', at);
-    if (at != std::string::npos && end != std::string::npos) {
-      screenshot = out.substr(at + 18, end - at - 18);
+  // F12 is taken after the Return before it, but may be in the same pump, before the frame that
+  // shows the flip. So: one screenshot, a frame shown after it, and then the one to keep.
+  auto saveScreenshot = [&](size_t* seen) {
+    x_.Focus(window);
+    EXPECT_EQ(std::system("xdotool key F12"), 0);
+    for (int waited = 0; waited < 5000; waited += 50) {
+      std::string out = game.Out();
+      size_t at = out.find("Screenshot saved: ", *seen);
+      size_t end = at == std::string::npos ? at : out.find('\n', at);
+      if (end != std::string::npos) {
+        *seen = end + 1;
+        return out.substr(at + 18, end - at - 18);
+      }
+      usleep(50000);
     }
-    usleep(50000);
-  }
-  ASSERT_FALSE(screenshot.empty()) << "F12 saved no screenshot: " << game.Output();
+    return std::string();
+  };
+  size_t seen = 0;
+  ASSERT_FALSE(saveScreenshot(&seen).empty()) << "F12 saved no screenshot: " << game.Output();
+  ASSERT_TRUE(x_.Grab(window, &shown));
+  ASSERT_TRUE(WaitForChange(window, &shown)) << "the play screen stood still";
+  std::string screenshot = saveScreenshot(&seen);
+  ASSERT_FALSE(screenshot.empty()) << "F12 saved no second screenshot: " << game.Output();
   Press(window, "Escape");
   int code = -1;
   ASSERT_TRUE(game.Wait(10000, &code));
