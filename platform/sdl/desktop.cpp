@@ -139,5 +139,10 @@ int RunDesktop(int argc, char** argv) {
   auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000));
   int code = WinMain(instance, nullptr, commandLine, SW_SHOW);
   platform::InstallDevice(nullptr);
+  // The game ends quietly, with 0, when its device fails it; the host says what happened.
+  if (device.Failed()) {
+    std::fprintf(stderr, "razezade: %s\n", device.Failure().c_str());
+    return 1;
+  }
   return code;
 }

@@ -226,27 +226,30 @@ MutexOutcome SingleInstance::Acquire(const std::u16string& name, std::string* er
       ssize_t ignored = write(fd, pid.data(), pid.size());
       (void)ignored;  // the pid is only for people looking at the file
     }
-    // We hold the lock, so any socket at the path was left by a copy that crashed.
+    // We hold the lock, so any socket at the path was left by a copy that crashed. Without our
+    // own socket a later copy would find the mutex taken but never this copy's window, and give
+    // up without a word: a holder that cannot listen does not hold.
     sockaddr_un address{};
     if (!FillAddress(held.socketPath, &address)) {
-      std::fprintf(stderr, "razezade: warning: %s is too long for a socket; a second copy will not "
-                   "find this one's window\n", held.socketPath.c_str());
-    } else {
-      unlink(held.socketPath.c_str());
-      int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-      if (listener >= 0 &&
-          bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-          chmod(held.socketPath.c_str(), 0600) == 0 && listen(listener, 8) == 0) {
-        held.listenFd = listener;
-      } else {
-        std::fprintf(stderr, "razezade: warning: cannot listen on %s: %s\n",
-                     held.socketPath.c_str(), Errno().c_str());
-        if (listener >= 0) {
-          close(listener);
-          unlink(held.socketPath.c_str());
-        }
-      }
+      *error = "the socket path " + held.socketPath + " is too long (at most " +
+               std::to_string(sizeof address.sun_path - 1) +
+               " bytes); set XDG_RUNTIME_DIR to a shorter directory";
+      ReleaseHeld(&held);
+      return MutexOutcome::Failed;
     }
+    unlink(held.socketPath.c_str());
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(held.socketPath.c_str(), 0600) != 0 || listen(listener, 8) != 0) {
+      *error = "cannot listen on " + held.socketPath + ": " + Errno();
+      if (listener >= 0) {
+        close(listener);
+        unlink(held.socketPath.c_str());
+      }
+      ReleaseHeld(&held);
+      return MutexOutcome::Failed;
+    }
+    held.listenFd = listener;
     held_[name] = held;
     return MutexOutcome::Created;
   }
@@ -318,8 +321,13 @@ void SingleInstance::Serve(const FindWindowFn& findWindow, const RaiseFn& raise)
       }
       break;
     }
-    if (pending.received.find('\n') != std::string::npos && pending.received.size() <= kMaxRequestBytes) {
-      Answer(&pending, findWindow, raise);
+    // A request is one line and nothing else: anything after its newline, or a line too long,
+    // and the asker is hung up on without an answer.
+    size_t newline = pending.received.find('\n');
+    if (newline != std::string::npos) {
+      if (newline + 1 == pending.received.size() && pending.received.size() <= kMaxRequestBytes) {
+        Answer(&pending, findWindow, raise);
+      }
       done = true;
     }
     if (done || now > pending.deadline) {
@@ -332,7 +340,7 @@ void SingleInstance::Serve(const FindWindowFn& findWindow, const RaiseFn& raise)
 }
 
 void SingleInstance::Answer(Pending* pending, const FindWindowFn& findWindow, const RaiseFn& raise) {
-  std::string line = pending->received.substr(0, pending->received.find('\n'));
+  std::string line = pending->received.substr(0, pending->received.size() - 1);  // without '\n'
   std::string reply;
   std::u16string className;
   std::u16string title;

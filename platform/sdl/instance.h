@@ -2,7 +2,8 @@
 // process runs, in the user's own runtime directory; its holder listens on a Unix domain socket
 // beside it, so a later copy can ask whether the holder's window exists and have it raised. Only
 // the same user can reach the socket (a 0700 directory, and the peer's uid is checked on both
-// sides), and the holder answers nothing but two fixed requests:
+// sides), and the holder answers nothing but two fixed requests, each the only line that the
+// asker sends on its connection:
 //   "find CLASS TITLE\n" -> "yes\n" or "no\n"   (each text as UTF-16 code units in hex, "-" = any)
 //   "raise\n"            -> "ok\n"
 #pragma once

@@ -87,6 +87,12 @@ bool SdlDevice::Start(std::string* error) {
   return true;
 }
 
+void SdlDevice::Fail(const std::string& message) {
+  if (failure_.empty()) {
+    failure_ = message;
+  }
+}
+
 void SdlDevice::Warn(const std::string& message) {
   if (!warned_[message]) {
     warned_[message] = true;
@@ -120,7 +126,10 @@ void SdlDevice::WindowCreated(HWND window, const std::u16string& title, HICON /*
   }
   std::string error;
   if (!window_.Create(ToUtf8(title), options_.scale, options_.fullscreen, &error)) {
-    Warn(error);
+    // A game nobody can see or close would run on forever: end it at once. The window being
+    // created is already the main one, so the close is queued for it.
+    Fail(error);
+    Close();
     return;
   }
   shownWindow_ = window;
@@ -401,7 +410,7 @@ SingleInstance* SdlDevice::Instance() {
     std::string error;
     if (!ResolveRuntimeDirectory(&directory, &error)) {
       instanceFailed_ = true;
-      Warn(error);
+      Fail("cannot check for another running copy: " + error);
       return nullptr;
     }
     instance_ = std::make_unique<SingleInstance>(directory);
@@ -417,7 +426,7 @@ MutexOutcome SdlDevice::CreateNamedMutex(const std::u16string& name) {
   std::string error;
   MutexOutcome outcome = instance->Acquire(name, &error);
   if (outcome == MutexOutcome::Failed) {
-    Warn(error);
+    Fail("cannot check for another running copy: " + error);
   }
   return outcome;
 }

@@ -45,6 +45,12 @@ class SdlDevice : public Device {
   // is not a failure: the game plays in silence.
   bool Start(std::string* error);
 
+  // Set when the device broke down while the game ran (no window could be opened, the single
+  // instance lock or socket could not be set up): the game then ends, or never starts, by its own
+  // rules, and the host must not report success. The message says what went wrong.
+  bool Failed() const { return !failure_.empty(); }
+  const std::string& Failure() const { return failure_; }
+
   // Called after each display copy with its 1-based number, before the game dispatches messages;
   // tests and the benchmark watch and drive the game from here.
   std::function<void(int copy)> onCopyEnded;
@@ -94,6 +100,7 @@ class SdlDevice : public Device {
   void EmitKey(bool down, short virtualKey);
   SingleInstance* Instance();
   void Warn(const std::string& message);
+  void Fail(const std::string& message);
 
   DesktopOptions options_;
   bool sdlStarted_ = false;
@@ -114,6 +121,7 @@ class SdlDevice : public Device {
   bool instanceFailed_ = false;
   bool serving_ = false;
   std::map<std::string, bool> warned_;
+  std::string failure_;  // the first breakdown; empty while all is well
 };
 
 }  // namespace platform::sdl

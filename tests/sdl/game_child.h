@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ using StepMaker = std::function<std::vector<ChildStep>(platform::sdl::SdlDevice&
 
 // The child's side: WinMain on an SdlDevice, driven through the steps. 0 when WinMain returned 0
 // after every step; 10 + n when step n timed out or the game ended before it; 3 when the device
-// did not start.
+// did not start; 4 when the device failed while the game ran (the log says how).
 inline int RunSteppedGame(const platform::sdl::DesktopOptions& options, const StepMaker& makeSteps,
                           FILE* log) {
   platform::sdl::SdlDevice device(options);
@@ -71,14 +72,21 @@ inline int RunSteppedGame(const platform::sdl::DesktopOptions& options, const St
     failed = 10 + static_cast<int>(current);
   }
   std::fprintf(log, "WinMain returned %d\n", code);
+  if (device.Failed()) {
+    std::fprintf(log, "device failed: %s\n", device.Failure().c_str());
+    return failed != 0 ? failed : 4;
+  }
   return failed != 0 ? failed : code;
 }
+
+constexpr unsigned kChildSeconds = 120;
 
 inline ChildResult RunGameInChild(const platform::sdl::DesktopOptions& options,
                                   const StepMaker& makeSteps, const std::string& logPath) {
   std::fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
+    alarm(kChildSeconds);  // a game that never ends fails its test instead of hanging it
     FILE* log = std::fopen(logPath.c_str(), "w");
     int code = RunSteppedGame(options, makeSteps, log);  // the device is gone when this returns
     std::fclose(log);
@@ -89,6 +97,9 @@ inline ChildResult RunGameInChild(const platform::sdl::DesktopOptions& options,
   if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
     result.exited = true;
     result.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.log = "the child was ended by signal " + std::to_string(WTERMSIG(status)) +
+                 (WTERMSIG(status) == SIGALRM ? " (it ran too long)" : "") + "\n";
   }
   if (FILE* log = std::fopen(logPath.c_str(), "r")) {
     char buffer[512];

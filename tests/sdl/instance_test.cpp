@@ -48,9 +48,10 @@ void ServeWhile(SingleInstance* holder, const SingleInstance::FindWindowFn& find
 }
 
 // Connects to a socket, sends bytes and reads what comes back until the holder closes.
-std::string RawExchange(SingleInstance* holder, const std::string& socketPath, const std::string& bytes) {
+std::string RawExchange(SingleInstance* holder, const std::string& socketPath, const std::string& bytes,
+                        const SingleInstance::RaiseFn& raise = [] {}) {
   std::string reply;
-  ServeWhile(holder, [](auto&, auto&) { return true; }, [] {}, [&] {
+  ServeWhile(holder, [](auto&, auto&) { return true; }, raise, [&] {
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -163,11 +164,15 @@ TEST(SingleInstance, AnswersNothingButItsTwoRequests) {
   std::string error;
   ASSERT_EQ(holder.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
   std::string socketPath = holder.SocketPath(u"RazezAde");
+  int raised = 0;
   const char* refused[] = {"hello\n", "raise now\n", "find 0041\n", "find zz zz\n",
-                           "find 004 0041\n", "find 0041 0041 0041\n", "FIND 0041 0041\n"};
+                           "find 004 0041\n", "find 0041 0041 0041\n", "FIND 0041 0041\n",
+                           // a request with anything after it is no request
+                           "raise\nrm -rf /\n", "raise\nraise\n", "raise\n\n", "find 0041 -\nx"};
   for (const char* request : refused) {
-    EXPECT_EQ(RawExchange(&holder, socketPath, request), "") << request;
+    EXPECT_EQ(RawExchange(&holder, socketPath, request, [&] { ++raised; }), "") << request;
   }
+  EXPECT_EQ(raised, 0) << "a refused request raised the window";
   EXPECT_EQ(RawExchange(&holder, socketPath, std::string(5000, 'f')), "") << "an endless line";
   EXPECT_EQ(RawExchange(&holder, socketPath, platform::sdl::EncodeFindRequest(u"A", u"-")), "yes\n");
   std::u16string className;
