@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <vector>
 
 namespace platform::sdl {
 
@@ -99,22 +98,80 @@ std::string DefaultSettingsPath() {
   return std::string();
 }
 
+namespace {
+
+// KEY=VALUE, both unescaped; false for a comment, a blank line or a line that does not parse.
+bool ParseLine(const std::string& line, std::string* key, std::string* value) {
+  if (line.empty() || line[0] == '#') {
+    return false;
+  }
+  size_t equals = line.find('=');
+  return equals != std::string::npos && Unescape(line.substr(0, equals), key) &&
+         Unescape(line.substr(equals + 1), value) && !key->empty();
+}
+
+// The whole file. A missing file is empty; any other failure to read it is an error, never taken
+// for an empty file: the next write would replace every setting with one.
+bool ReadWhole(const std::string& path, std::string* text, std::string* error) {
+  text->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      return true;
+    }
+    *error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      *error = "cannot read " + path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (got == 0) {
+      break;
+    }
+    text->append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t newline = text.find('\n', start);
+    if (newline == std::string::npos) {
+      lines.push_back(text.substr(start));  // a last line without its newline
+      break;
+    }
+    lines.push_back(text.substr(start, newline - start));
+    start = newline + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
 std::map<std::string, std::string> SettingsStore::Load() const {
   std::map<std::string, std::string> settings;
-  std::ifstream in(path_);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') {
-      continue;
-    }
-    size_t equals = line.find('=');
+  std::string text;
+  std::string error;
+  if (!ReadWhole(path_, &text, &error)) {
+    return settings;
+  }
+  for (const std::string& line : SplitLines(text)) {
     std::string key;
     std::string value;
-    if (equals == std::string::npos || !Unescape(line.substr(0, equals), &key) ||
-        !Unescape(line.substr(equals + 1), &value) || key.empty()) {
-      continue;
+    if (ParseLine(line, &key, &value)) {
+      settings[key] = value;
     }
-    settings[key] = value;
   }
   return settings;
 }
@@ -124,26 +181,48 @@ bool SettingsStore::Apply(const std::string& key, const std::string& value, std:
     *error = "no settings file: neither XDG_CONFIG_HOME nor HOME is set";
     return false;
   }
-  std::map<std::string, std::string> settings = Load();
-  settings[key] = value;
-  std::ostringstream text;
-  text << "# RazezAde settings: characteristic path/parm=value\n";
-  for (const auto& [name, setting] : settings) {
-    text << Escape(name) << '=' << Escape(setting) << '\n';
+  std::string old;
+  if (!ReadWhole(path_, &old, error)) {
+    *error += " (left as it is)";
+    return false;
+  }
+  // Every other line stays as it was, comments and lines we cannot read included: a person or
+  // a later version may have written them. The setting takes the place of its first line.
+  std::string text;
+  bool placed = false;
+  std::string line = Escape(key) + '=' + Escape(value);
+  for (const std::string& existing : SplitLines(old)) {
+    std::string name;
+    std::string setting;
+    if (ParseLine(existing, &name, &setting) && name == key) {
+      if (!placed) {
+        text += line + '\n';
+        placed = true;
+      }
+      continue;  // a later line of the same key would win over ours when read back
+    }
+    text += existing + '\n';
+  }
+  if (old.empty()) {
+    text = "# RazezAde settings: characteristic path/parm=value\n";
+  }
+  if (!placed) {
+    text += line + '\n';
   }
   size_t slash = path_.rfind('/');
   std::string directory = slash == std::string::npos ? "." : path_.substr(0, slash);
   if (!MakeDirectories(directory, error)) {
     return false;
   }
-  // Written beside the file and renamed over it, so a crash leaves the old or the new file.
-  std::string temporary = path_ + ".tmp" + std::to_string(static_cast<long>(getpid()));
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Written beside the file and renamed over it, so a crash leaves the old or the new file. A
+  // fresh name of our own (never an existing file or link someone left there) holds the copy.
+  std::string temporary = path_ + ".XXXXXX";
+  int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
-    *error = "cannot write " + temporary + ": " + std::strerror(errno);
+    *error = "cannot write a temporary file beside " + path_ + ": " + std::strerror(errno);
     return false;
   }
-  bool ok = WriteAll(fd, text.str()) && fsync(fd) == 0;
+  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
   int cause = errno;
   ok = close(fd) == 0 && ok;
   if (!ok) {

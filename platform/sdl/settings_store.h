@@ -16,9 +16,12 @@ class SettingsStore {
  public:
   explicit SettingsStore(std::string path) : path_(std::move(path)) {}
 
-  // Reads the file; a missing file is an empty store. Lines that do not parse are dropped.
+  // Reads the file; a missing or unreadable file is an empty store. Lines that do not parse
+  // are passed over.
   std::map<std::string, std::string> Load() const;
   // Sets one value and rewrites the file (creating its directory), or says why it could not.
+  // Every other line, comments and lines that do not parse included, is kept as it was. A file
+  // that exists but cannot be read is left alone: the write is refused, not made from nothing.
   bool Apply(const std::string& key, const std::string& value, std::string* error);
 
   const std::string& Path() const { return path_; }

@@ -2,9 +2,13 @@
 #include <sys/stat.h>
 
 #include <dirent.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/settings_store.h"
 #include "tests/sdl/temp_dir.h"
@@ -63,6 +67,61 @@ TEST(SettingsStore, DamagedLinesAreDroppedAndTheRestKept) {
   ASSERT_EQ(settings.size(), 1u);
   EXPECT_EQ(settings["A/b"], "2");
   EXPECT_TRUE(SettingsStore(dir.Path() + "/missing.txt").Load().empty());
+}
+
+TEST(SettingsStore, ApplyKeepsEveryOtherLineAsItWas) {
+  TempDir dir;
+  std::string path = dir.Path() + "/settings.txt";
+  const std::string others = "# my own note\nno equals sign\n=empty key\nbad%zzescape=1\nA/b=2\r\n";
+  {
+    std::ofstream out(path);
+    out << others << "Key/mode=1\nZ/z=3\nKey/mode=5\nlast line without newline";
+  }
+  SettingsStore store(path);
+  std::string error;
+  ASSERT_TRUE(store.Apply("Key/mode", "0", &error)) << error;
+  // The setting in place of its first line, its later duplicate gone (it would win when read).
+  EXPECT_EQ(Read(path), others + "Key/mode=0\nZ/z=3\nlast line without newline\n");
+  ASSERT_TRUE(store.Apply("New/one", "7", &error)) << error;
+  EXPECT_EQ(Read(path), others + "Key/mode=0\nZ/z=3\nlast line without newline\nNew/one=7\n");
+  EXPECT_EQ(store.Load()["Key/mode"], "0");
+  EXPECT_EQ(FilesIn(dir.Path()), 1) << "no temporary file left beside it";
+}
+
+// A file that is there but cannot be read must not be taken for an empty one: the next write
+// would replace every setting in it.
+TEST(SettingsStore, AFileThatCannotBeReadIsNotOverwritten) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  };
+  std::vector<Case> cases = {
+      {"a link that loops", [](const std::string& path) { ASSERT_EQ(symlink(path.c_str(), path.c_str()), 0); }},
+      {"a directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }},
+  };
+  if (geteuid() != 0) {  // root reads any file
+    cases.push_back({"a file we may not read", [](const std::string& path) {
+                       std::ofstream(path) << "A/b=1\n";
+                       ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+                     }});
+  }
+  for (const Case& row : cases) {
+    std::string path = dir.Path() + "/" + std::to_string(&row - cases.data()) + "/settings.txt";
+    ASSERT_EQ(mkdir(path.substr(0, path.rfind('/')).c_str(), 0700), 0);
+    row.make(path);
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0) << row.name;
+    SettingsStore store(path);
+    std::string error;
+    EXPECT_FALSE(store.Apply("A/b", "2", &error)) << row.name;
+    EXPECT_NE(error.find("cannot read " + path), std::string::npos) << row.name << ": " << error;
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0) << row.name;
+    EXPECT_EQ(after.st_ino, before.st_ino) << row.name << " was replaced";
+    EXPECT_EQ(after.st_mode, before.st_mode) << row.name << " was replaced";
+    EXPECT_EQ(FilesIn(path.substr(0, path.rfind('/'))), 1) << row.name << ": a temporary file was left";
+  }
 }
 
 TEST(SettingsStore, UnwritablePlaceIsReported) {
