@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -342,8 +343,12 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
     SetLastError(ERROR_READ_FAULT);
     return INVALID_SET_FILE_POINTER;
   }
-  // Both are bounded well below 2^63, so the sum cannot overflow.
-  int64_t target = base + move;
+  // A 64-bit move may be anything: a sum past the largest position is no position at all.
+  if (move > 0 && base > INT64_MAX - move) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t target = base + move;  // base >= 0, so a negative move cannot overflow
   if (target < 0) {
     SetLastError(ERROR_NEGATIVE_SEEK);
     return INVALID_SET_FILE_POINTER;  // the position stays where it was

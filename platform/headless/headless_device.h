@@ -52,6 +52,9 @@ class HeadlessDevice : public Device {
  public:
   HeadlessDevice();
   ~HeadlessDevice() override;
+  // One device owns its state; a copy would free it twice.
+  HeadlessDevice(const HeadlessDevice&) = delete;
+  HeadlessDevice& operator=(const HeadlessDevice&) = delete;
 
   // ---- clock: each TickCount() returns the time and then advances it by the step ----
   void SetTickCount(DWORD now);

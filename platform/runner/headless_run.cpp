@@ -112,7 +112,8 @@ class Session {
   }
 
   bool LimitCloseQueued() const { return limitCloseQueued_; }
-  bool WriteFailed() const { return writeFailed_; }
+  bool TraceFailed() const { return traceFailed_; }
+  bool ScreenshotFailed() const { return screenshotFailed_; }
   bool Written(size_t request) const { return written_[request]; }
 
  private:
@@ -211,7 +212,7 @@ class Session {
     record.quit = QuitRequested;
     record.crc = FrameCrc(PresentedPixels(), ScreenWidth * ScreenHeight);
     const std::string line = TraceLine(record) + "\n";
-    if (std::fputs(line.c_str(), trace_) == EOF) writeFailed_ = true;
+    if (std::fputs(line.c_str(), trace_) == EOF) traceFailed_ = true;
   }
 
   void Screenshots(int frame) {
@@ -221,8 +222,8 @@ class Session {
       if (WritePng(screenshots_[i].path, PresentedPixels(), ScreenWidth, ScreenHeight, &error)) {
         written_[i] = true;
       } else {
-        std::fprintf(stderr, "razezade: %s\n", error.c_str());
-        writeFailed_ = true;
+        std::fprintf(stderr, "razezade: %s\n", error.c_str());  // names the file
+        screenshotFailed_ = true;
       }
     }
   }
@@ -238,7 +239,8 @@ class Session {
   int nextRan_ = ScreenTitle;
   bool screenNoted_ = false;
   bool limitCloseQueued_ = false;
-  bool writeFailed_ = false;
+  bool traceFailed_ = false;
+  bool screenshotFailed_ = false;
   uint16_t fallbackPixels_[ScreenWidth * ScreenHeight] = {};
 };
 
@@ -414,7 +416,8 @@ int RunHeadless(int argc, char** argv) {
   ReportMissingPack(graphDirectory, options.haveRoot);
 
   platform::InstallDevice(&device);
-  bool writeFailed = false;
+  bool traceFailed = false;
+  bool screenshotFailed = false;
   {
     Session session(device, script, frameLimit, trace, options.screenshots);
     static WCHAR commandLine[] = u"";
@@ -428,9 +431,10 @@ int RunHeadless(int argc, char** argv) {
     const int lastFrame = device.DisplayCopies() >= 2 ? device.DisplayCopies() - 2 : 0;
     if (trace != nullptr) {
       const std::string line = EndLine(reason, lastFrame) + "\n";
-      if (std::fputs(line.c_str(), trace) == EOF) writeFailed = true;
+      if (std::fputs(line.c_str(), trace) == EOF) traceFailed = true;
     }
-    writeFailed = writeFailed || session.WriteFailed();
+    traceFailed = traceFailed || session.TraceFailed();
+    screenshotFailed = session.ScreenshotFailed();
     for (size_t i = 0; i < options.screenshots.size(); ++i) {
       if (session.Written(i)) continue;
       if (options.screenshots[i].frame > lastFrame) {
@@ -444,14 +448,15 @@ int RunHeadless(int argc, char** argv) {
   platform::InstallDevice(nullptr);
 
   if (trace != nullptr) {
-    if (std::fflush(trace) != 0 || std::ferror(trace)) writeFailed = true;
-    if (trace != stdout && std::fclose(trace) != 0) writeFailed = true;
-    if (writeFailed && options.haveTrace) {
+    if (std::fflush(trace) != 0 || std::ferror(trace)) traceFailed = true;
+    if (trace != stdout && std::fclose(trace) != 0) traceFailed = true;
+    if (traceFailed) {
       std::fprintf(stderr, "razezade: --trace %s: the trace could not be written completely\n",
                    options.tracePath.c_str());
     }
   }
-  return writeFailed ? 1 : 0;
+  // Each screenshot that could not be written has said so, with its file, where it failed.
+  return traceFailed || screenshotFailed ? 1 : 0;
 }
 
 }  // namespace runner

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <string>
 
 namespace runner {
 
@@ -23,19 +24,36 @@ uint32_t FrameCrc(const uint16_t* pixels, size_t count) {
   return static_cast<uint32_t>(crc);
 }
 
+namespace {
+
+// `"key": value, ` with the number written in full, whatever its size.
+void Field(std::string* line, const char* key, long long value) {
+  *line += '"';
+  *line += key;
+  *line += "\": ";
+  *line += std::to_string(value);
+  *line += ", ";
+}
+
+}  // namespace
+
 std::string TraceLine(const FrameRecord& r) {
-  std::string line;
-  char part[160];
-  std::snprintf(part, sizeof part,
-                "{\"frame\": %d, \"ran\": %d, \"screen\": %d, \"state\": %d, \"level\": %d, "
-                "\"flips\": %d, \"playFrames\": %d, \"seconds\": %d, ",
-                r.frame, r.ran, r.screen, r.state, r.level, r.flips, r.playFrames,
-                r.playFrames / 30);
-  line += part;
-  std::snprintf(part, sizeof part, "\"selector\": [%d, %d, %d, %d, %d], \"listTop\": %d, ",
-                r.selector[0], r.selector[1], r.selector[2], r.selector[3], r.selector[4],
-                r.listTop);
-  line += part;
+  std::string line = "{";
+  Field(&line, "frame", r.frame);
+  Field(&line, "ran", r.ran);
+  Field(&line, "screen", r.screen);
+  Field(&line, "state", r.state);
+  Field(&line, "level", r.level);
+  Field(&line, "flips", r.flips);
+  Field(&line, "playFrames", r.playFrames);
+  Field(&line, "seconds", r.playFrames / 30);
+  line += "\"selector\": [";
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) line += ", ";
+    line += std::to_string(r.selector[i]);
+  }
+  line += "], ";
+  Field(&line, "listTop", r.listTop);
   line += "\"board\": [";
   for (int y = 0; y < 8; ++y) {
     if (y > 0) line += ", ";
@@ -48,8 +66,9 @@ std::string TraceLine(const FrameRecord& r) {
     if (i > 0) line += ", ";
     line += '"' + r.sounds[i] + '"';
   }
-  std::snprintf(part, sizeof part, "], \"quit\": %d, \"crc\": \"%08x\"}", r.quit, r.crc);
-  line += part;
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(r.crc));
+  line += "], \"quit\": " + std::to_string(r.quit) + ", \"crc\": \"" + crc + "\"}";
   return line;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/frame_memory.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,17 +14,27 @@ LONG EvenStep(LONG pitch) { return static_cast<LONG>(static_cast<uint32_t>(pitch
 // The copy starts 440 bytes after the frame address when the y pitch is negative.
 constexpr long kNegativePitchOffset = 440;
 
-bool ParseLong(const std::string& text, long* value) {
+constexpr long kMaxPitch = 65536;
+
+enum class Parsed { Ok, NotANumber, TooLarge };
+
+// A whole number of bytes, at most kMaxPitch either way; anything larger is refused before any
+// arithmetic is done on it (strtol's own overflow included).
+Parsed ParsePitch(const std::string& text, long* value) {
   if (text.empty()) {
-    return false;
+    return Parsed::NotANumber;
   }
   char* end = nullptr;
+  errno = 0;
   long parsed = std::strtol(text.c_str(), &end, 10);
-  if (end == nullptr || *end != 0) {
-    return false;
+  if (end == text.c_str() || *end != 0) {
+    return Parsed::NotANumber;
+  }
+  if (errno == ERANGE || parsed > kMaxPitch || parsed < -kMaxPitch) {
+    return Parsed::TooLarge;
   }
   *value = parsed;
-  return true;
+  return Parsed::Ok;
 }
 
 }  // namespace
@@ -32,17 +43,18 @@ bool ParseDisplayLayout(const std::string& text, DisplayLayout* layout, std::str
   size_t comma = text.find(',');
   long x = 0;
   long y = 0;
-  if (comma == std::string::npos || !ParseLong(text.substr(0, comma), &x) ||
-      !ParseLong(text.substr(comma + 1), &y)) {
+  Parsed px = comma == std::string::npos ? Parsed::NotANumber : ParsePitch(text.substr(0, comma), &x);
+  Parsed py = comma == std::string::npos ? Parsed::NotANumber : ParsePitch(text.substr(comma + 1), &y);
+  if (px == Parsed::NotANumber || py == Parsed::NotANumber) {
     *error = "expected XPITCH,YPITCH in bytes, e.g. 2,352";
+    return false;
+  }
+  if (px == Parsed::TooLarge || py == Parsed::TooLarge) {
+    *error = "a pitch is larger than 65536 bytes";
     return false;
   }
   long ax = std::labs(EvenStep(static_cast<LONG>(x)));
   long ay = std::labs(EvenStep(static_cast<LONG>(y)));
-  if (std::labs(x) > 65536 || std::labs(y) > 65536) {
-    *error = "a pitch is larger than 65536 bytes";
-    return false;
-  }
   // Row by row or column by column, no two pixels may share memory.
   bool rows = ax >= 2 && ay >= ax * kScreenWidth;
   bool columns = ay >= 2 && ax >= ay * kScreenHeight;

@@ -288,7 +288,9 @@ TEST(Screenshots, AScreenshotThatCannotBeWrittenFailsTheRun) {
   GameRoot root;
   const Session session = RunScript(root, "", {"--frames", "2", "--screenshot", "1:/nonexistent/rz/x.png"});
   EXPECT_EQ(session.run.exitCode, 1);
-  EXPECT_NE(session.run.err.find("/nonexistent/rz/x.png"), std::string::npos) << session.run.err;
+  EXPECT_NE(session.run.err.find("/nonexistent/rz/x.png: cannot write the screenshot"), std::string::npos)
+      << session.run.err;
+  EXPECT_EQ(session.run.err.find("trace"), std::string::npos) << "the trace was written: " << session.run.err;
   EXPECT_EQ(session.trace.end, "frames");
 }
 

@@ -1,9 +1,14 @@
 #include <cstring>
+#include <type_traits>
 
 #include "platform_fixture.h"
 #include "test_window.h"
 
 namespace {
+
+// The device owns its state through one pointer: a copy would share it and free it twice.
+static_assert(!std::is_copy_constructible_v<platform::HeadlessDevice>);
+static_assert(!std::is_copy_assignable_v<platform::HeadlessDevice>);
 
 using DisplayTest = PlatformTest;
 

@@ -133,6 +133,34 @@ TEST_F(FilesTest, SeekBeforeTheStartFailsAndKeepsThePosition) {
   LONG high = 0;
   EXPECT_EQ(SetFilePointer(file, 1, &high, FILE_BEGIN), 1u);
   EXPECT_EQ(high, 0);
+
+  // 64-bit moves (low, high) whose target lies past the largest position or before the start.
+  struct Far {
+    uint32_t low;
+    uint32_t high;
+    DWORD method;
+    DWORD error;
+  };
+  const Far far[] = {
+      {0xFFFFFFFFu, 0x7FFFFFFFu, FILE_END, ERROR_INVALID_PARAMETER},      // 6 + (2^63 - 1)
+      {0xFFFFFFFFu, 0x7FFFFFFFu, FILE_CURRENT, ERROR_INVALID_PARAMETER},  // 1 + (2^63 - 1)
+      {0xFFFFFFFBu, 0x7FFFFFFFu, FILE_END, ERROR_INVALID_PARAMETER},      // 6 + (2^63 - 5)
+      {0x00000000u, 0x80000000u, FILE_END, ERROR_NEGATIVE_SEEK},          // 6 - 2^63
+      {0xFFFFFFF9u, 0xFFFFFFFFu, FILE_END, ERROR_NEGATIVE_SEEK},          // 6 - 7
+  };
+  for (const Far& row : far) {
+    LONG moveHigh = static_cast<LONG>(row.high);
+    SetLastError(0);
+    EXPECT_EQ(SetFilePointer(file, static_cast<LONG>(row.low), &moveHigh, row.method),
+              INVALID_SET_FILE_POINTER)
+        << std::hex << row.high << ":" << row.low << " from " << row.method;
+    EXPECT_EQ(GetLastError(), row.error) << std::hex << row.high << ":" << row.low;
+  }
+  EXPECT_EQ(ReadAll(file), "bcdef") << "a failed move keeps the position";
+  high = 1;
+  EXPECT_EQ(SetFilePointer(file, 2, &high, FILE_BEGIN), 2u) << "2^32 + 2 is a position";
+  EXPECT_EQ(high, 1);
+  EXPECT_EQ(ReadAll(file), "");
   CloseHandle(file);
 }
 

@@ -51,14 +51,32 @@ TEST(FrameMemory, GathersWhatTheCopyWroteInEveryLayout) {
 }
 
 TEST(FrameMemory, RejectsLayoutsThatOverlapOrDoNotParse) {
-  const char* bad[] = {"", "2", "2,", ",352", "2,352,1", "a,b", "2,2", "0,352", "2,300", "352,352",
-                       "2,99999999"};
-  for (const char* text : bad) {
+  struct Case {
+    const char* text;
+    const char* why;
+  };
+  const Case bad[] = {
+      {"", "expected XPITCH,YPITCH"},        {"2", "expected XPITCH,YPITCH"},
+      {"2,", "expected XPITCH,YPITCH"},      {",352", "expected XPITCH,YPITCH"},
+      {"2,352,1", "expected XPITCH,YPITCH"}, {"a,b", "expected XPITCH,YPITCH"},
+      {"2,2", "overlap"},                    {"0,352", "overlap"},
+      {"2,300", "overlap"},                  {"352,352", "overlap"},
+      {"2,99999999", "larger than 65536"},   {"2,-65537", "larger than 65536"},
+      // Beyond what a long holds, or its very lowest value: refused before any arithmetic.
+      {"2,99999999999999999999", "larger than 65536"},
+      {"2,-9223372036854775808", "larger than 65536"},
+      {"-9223372036854775808,352", "larger than 65536"},
+      {"-99999999999999999999,-9223372036854775808", "larger than 65536"},
+  };
+  for (const Case& row : bad) {
     DisplayLayout layout;
     std::string error;
-    EXPECT_FALSE(platform::sdl::ParseDisplayLayout(text, &layout, &error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_FALSE(platform::sdl::ParseDisplayLayout(row.text, &layout, &error)) << row.text;
+    EXPECT_NE(error.find(row.why), std::string::npos) << row.text << ": " << error;
   }
+  DisplayLayout widest;
+  std::string error;
+  EXPECT_TRUE(platform::sdl::ParseDisplayLayout("65536,2", &widest, &error)) << error;
 }
 
 }  // namespace
