@@ -17,6 +17,7 @@
 
 #include "platform/core.h"
 #include "shell/entry.h"
+#include "tests/e2e/trace_reader.h"
 #include "tests/sdl/game_process.h"
 #include "tests/sdl/game_root.h"
 #include "tests/sdl/x_session.h"
@@ -55,63 +56,16 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-// ---- the trace: just the fields these tests read ------------------------------------------------
+// ---- the trace, read by the end-to-end tests' strict reader ------------------------------------
 
-struct TracedFrame {
-  int frame = 0;
-  int ran = 0;
-  int screen = 0;
-  int seconds = 0;
-  int flips = 0;
-  int listTop = 0;
-  int selectorX = 0;
-  int selectorY = 0;
-  std::string crc;
-};
-
-const char* After(const std::string& line, const std::string& key) {
-  size_t at = line.find("\"" + key + "\"");
-  if (at == std::string::npos) return nullptr;
-  const char* p = line.c_str() + at + key.size() + 2;
-  while (*p == ' ' || *p == ':' || *p == '"' || *p == '[') ++p;
-  return p;
-}
-
-int IntField(const std::string& line, const std::string& key) {
-  const char* p = After(line, key);
-  return p == nullptr ? -999 : std::atoi(p);
-}
-
-struct Trace {
-  std::vector<TracedFrame> frames;
-  std::string end;
-};
+using e2e::Trace;
+using e2e::TraceFrame;
 
 Trace ReadTrace(const std::string& path) {
-  Trace trace;
   std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (const char* end = After(line, "end")) {
-      trace.end = std::string(end, std::strchr(end, '"') != nullptr ? std::strchr(end, '"') - end : 0);
-      continue;
-    }
-    TracedFrame frame;
-    frame.frame = IntField(line, "frame");
-    frame.ran = IntField(line, "ran");
-    frame.screen = IntField(line, "screen");
-    frame.seconds = IntField(line, "seconds");
-    frame.flips = IntField(line, "flips");
-    frame.listTop = IntField(line, "listTop");
-    if (const char* selector = After(line, "selector")) {
-      frame.selectorX = std::atoi(selector);
-      const char* comma = std::strchr(selector, ',');
-      frame.selectorY = comma != nullptr ? std::atoi(comma + 1) : -999;
-    }
-    if (const char* crc = After(line, "crc")) frame.crc = std::string(crc, 8);
-    trace.frames.push_back(frame);
-  }
-  return trace;
+  std::stringstream text;
+  text << in.rdbuf();
+  return e2e::ParseTrace(text.str());
 }
 
 // The frame's CRC as the trace writes it, from a picture of it (any whole scale): the widened
@@ -269,7 +223,7 @@ TEST_F(WindowTest, KeysTakeTheGameFromTheTitleToALevelAndBack) {
   std::map<int, Picture> frames = HeadlessFrames(script, 620, [&](const Trace& trace) {
     std::vector<int> wanted;
     int lastSecond = -1;
-    for (const TracedFrame& f : trace.frames) {
+    for (const TraceFrame& f : trace.frames) {
       if (f.ran == 0 && f.screen == 0 && titleFrame == 0) titleFrame = f.frame;
       if (f.ran == 1 && f.screen == 1 && selectFrame == 0) selectFrame = f.frame;
       if (f.ran == 3 && f.screen == 3 && helpFrame == 0) helpFrame = f.frame;
@@ -383,7 +337,7 @@ TEST_F(WindowTest, CrashedCopyDoesNotBlockTheNext) {
 TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
   int titleFrame = 0;
   std::map<int, Picture> reference = HeadlessFrames("", 3, [&](const Trace& trace) {
-    for (const TracedFrame& f : trace.frames) {
+    for (const TraceFrame& f : trace.frames) {
       if (f.ran == 0 && f.screen == 0 && titleFrame == 0) titleFrame = f.frame;
     }
     return std::vector<int>{titleFrame};
@@ -448,9 +402,9 @@ TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
   Trace replay = ReadTrace(trace);
   EXPECT_EQ(replay.end, "closed") << "the recorded close did not end the replay";
   std::string crc = CrcOf(picture);
-  const TracedFrame* match = nullptr;
-  const TracedFrame* firstPlay = nullptr;
-  for (const TracedFrame& frame : replay.frames) {
+  const TraceFrame* match = nullptr;
+  const TraceFrame* firstPlay = nullptr;
+  for (const TraceFrame& frame : replay.frames) {
     if (frame.crc == crc) match = &frame;
     if (frame.ran == 2 && firstPlay == nullptr) firstPlay = &frame;
   }
@@ -460,7 +414,7 @@ TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
   EXPECT_EQ(match->screen, 2);
   EXPECT_EQ(match->flips, 1);
   EXPECT_NE(match->listTop, 0) << "Down moved the list";
-  EXPECT_NE(match->selectorX, firstPlay->selectorX) << "Right moved the selector";
+  EXPECT_NE(match->selector[0], firstPlay->selector[0]) << "Right moved the selector";
 }
 
 }  // namespace
