@@ -227,12 +227,19 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
   return HandleFrom<HANDLE>(value);
 }
 
-BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* bytesRead, OVERLAPPED* /*overlapped*/) {
-  if (bytesRead != nullptr) {
-    *bytesRead = 0;
+namespace {
+
+enum class Direction { Read, Write };
+
+// The one loop behind ReadFile and WriteFile: checks the call, then moves bytes until the count
+// is done, the file ends (reads only) or the host refuses, reporting what was moved either way.
+BOOL Transfer(Direction direction, HANDLE file, uint8_t* bytes, DWORD count, DWORD* moved) {
+  const bool reading = direction == Direction::Read;
+  if (moved != nullptr) {
+    *moved = 0;
   }
-  if (Injected("read")) {
-    SetLastError(ERROR_READ_FAULT);
+  if (Injected(reading ? "read" : "write")) {
+    SetLastError(reading ? ERROR_READ_FAULT : ERROR_WRITE_FAULT);
     return FALSE;
   }
   OpenFile* open = FindFile(file);
@@ -240,79 +247,51 @@ BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* bytesRead, OVERLAPP
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (!open->canRead) {
+  if (!(reading ? open->canRead : open->canWrite)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (buffer == nullptr && count != 0) {
+  if (bytes == nullptr && count != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   DWORD total = 0;
+  BOOL result = TRUE;
   while (total < count) {
-    ssize_t got = read(open->fd, static_cast<uint8_t*>(buffer) + total, count - total);
-    if (got < 0 && errno == EINTR) {
+    ssize_t done = reading ? read(open->fd, bytes + total, count - total)
+                           : write(open->fd, bytes + total, count - total);
+    if (done < 0 && errno == EINTR) {
       continue;
     }
-    if (got < 0) {
-      SetLastError(ERROR_READ_FAULT);
-      if (bytesRead != nullptr) {
-        *bytesRead = total;
-      }
-      return FALSE;
-    }
-    if (got == 0) {
+    if (done == 0 && reading) {
       break;  // the end of the file
     }
-    total += static_cast<DWORD>(got);
+    if (done <= 0) {
+      SetLastError(reading                          ? ERROR_READ_FAULT
+                   : done < 0 && errno == ENOSPC ? kErrorDiskFull
+                                                 : ERROR_WRITE_FAULT);
+      result = FALSE;
+      break;
+    }
+    total += static_cast<DWORD>(done);
   }
-  if (bytesRead != nullptr) {
-    *bytesRead = total;
+  if (moved != nullptr) {
+    *moved = total;
   }
-  return TRUE;
+  return result;
+}
+
+}  // namespace
+
+BOOL ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* bytesRead, OVERLAPPED* /*overlapped*/) {
+  return Transfer(Direction::Read, file, static_cast<uint8_t*>(buffer), count, bytesRead);
 }
 
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD count, DWORD* bytesWritten,
                OVERLAPPED* /*overlapped*/) {
-  if (bytesWritten != nullptr) {
-    *bytesWritten = 0;
-  }
-  if (Injected("write")) {
-    SetLastError(ERROR_WRITE_FAULT);
-    return FALSE;
-  }
-  OpenFile* open = FindFile(file);
-  if (open == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (!open->canWrite) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (buffer == nullptr && count != 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  DWORD total = 0;
-  while (total < count) {
-    ssize_t put = write(open->fd, static_cast<const uint8_t*>(buffer) + total, count - total);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put <= 0) {
-      SetLastError(put < 0 && errno == ENOSPC ? kErrorDiskFull : ERROR_WRITE_FAULT);
-      if (bytesWritten != nullptr) {
-        *bytesWritten = total;
-      }
-      return FALSE;
-    }
-    total += static_cast<DWORD>(put);
-  }
-  if (bytesWritten != nullptr) {
-    *bytesWritten = total;
-  }
-  return TRUE;
+  // Written bytes are only read from; the shared loop takes one pointer type.
+  return Transfer(Direction::Write, file, static_cast<uint8_t*>(const_cast<void*>(buffer)), count,
+                  bytesWritten);
 }
 
 DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
