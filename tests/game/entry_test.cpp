@@ -271,12 +271,18 @@ INSTANTIATE_TEST_SUITE_P(
                                   kEndCopy + 3}),
     [](const ::testing::TestParamInfo<DestroyCase>& info) { return std::string(info.param.name); });
 
-TEST(Entry, ASecondCopyBringsTheFirstForwardAndShowsNothing) {
+// A first copy already running, whose window the n-th look finds (0: never).
+platform::ForeignCopy RunningCopy(int windowFoundAtLook) {
   platform::ForeignCopy first;
   first.mutexHeld = true;
   first.className = u"RazezAde";
   first.title = MainWindowTitle;
-  first.windowFoundAtLook = 1;
+  first.windowFoundAtLook = windowFoundAtLook;
+  return first;
+}
+
+TEST(Entry, ASecondCopyBringsTheFirstForwardAndShowsNothing) {
+  platform::ForeignCopy first = RunningCopy(1);
   const EntryRun run = RunEntry(Ending::None, &first);
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.foregroundRequests, 1);
@@ -288,11 +294,7 @@ TEST(Entry, ASecondCopyBringsTheFirstForwardAndShowsNothing) {
 }
 
 TEST(Entry, ASecondCopyThatNeverFindsTheWindowReturnsAfterFiveAttempts) {
-  platform::ForeignCopy first;
-  first.mutexHeld = true;
-  first.className = u"RazezAde";
-  first.title = MainWindowTitle;
-  first.windowFoundAtLook = 0;
+  platform::ForeignCopy first = RunningCopy(0);
   const EntryRun run = RunEntry(Ending::None, &first);
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.sleeps, 5);
