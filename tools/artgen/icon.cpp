@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "tools/artgen/bytes.h"
 #include "tools/artgen/paint.h"
 #include "tools/artgen/pictures.h"
 
@@ -54,16 +55,6 @@ Image DrawIcon(int size, bool many_colours) {
         img.alpha[static_cast<size_t>(y) * size + x] = 255;
       }
   return img;
-}
-
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(x & 0xFF);
-  v.push_back((x >> 8) & 0xFF);
-}
-
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
 }
 
 std::vector<uint8_t> EncodeDib(const IconPicture& p) {

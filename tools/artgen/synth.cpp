@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "tools/artgen/bytes.h"
+
 namespace artgen {
 
 namespace {
@@ -141,16 +143,6 @@ std::vector<int16_t> Click() {
   AddNoiseBurst(b, 0.003, 0.7, 5000);
   for (size_t i = 0; i < 12; ++i) b[i] *= i / 12.0;  // half a millisecond in, so the start is a tap, not a step
   return Finish(b, 0.75, 0.006);
-}
-
-void Put16(std::vector<uint8_t>& v, uint32_t x) {
-  v.push_back(x & 0xFF);
-  v.push_back((x >> 8) & 0xFF);
-}
-
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  Put16(v, x & 0xFFFF);
-  Put16(v, x >> 16);
 }
 
 void PutTag(std::vector<uint8_t>& v, const char* tag) {
