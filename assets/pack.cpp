@@ -21,13 +21,21 @@ int32_t ReadInt32Le(const uint8_t* bytes) {
   return static_cast<int32_t>(value);
 }
 
+// Records are little-endian on disk whatever the host, so they are decoded field by field.
+PackEntry DecodePackEntry(const uint8_t* record) {
+  PackEntry entry;
+  for (int i = 0; i < PackEntryNameSize; ++i) entry.name[i] = static_cast<char>(record[i]);
+  entry.offset = ReadInt32Le(record + PackEntryNameSize);
+  entry.third = ReadInt32Le(record + PackEntryNameSize + 4);
+  return entry;
+}
+
 // The field holds exactly the name's characters followed by a NUL; whatever follows the NUL is
 // padding. A name of 20 or more characters cannot fit and never matches.
-bool NameFieldMatches(const uint8_t* field, const char* name) {
+bool NameFieldMatches(const char* field, const char* name) {
   for (int i = 0; i < PackEntryNameSize; ++i) {
-    const uint8_t wanted = static_cast<uint8_t>(name[i]);
-    if (field[i] != wanted) return false;
-    if (wanted == 0) return true;
+    if (field[i] != name[i]) return false;
+    if (name[i] == 0) return true;
   }
   return false;
 }
@@ -63,12 +71,13 @@ HANDLE FindPackEntry(const char* name) {
       const BOOL ok = ReadFile(pack.indexFile, record, PackEntrySize, &got, nullptr);
       // The end of the index, a failed read, or a partial last record: this slot has no more.
       if (!ok || got != static_cast<DWORD>(PackEntrySize)) break;
-      if (!NameFieldMatches(record, name)) continue;
+      const PackEntry entry = DecodePackEntry(record);
+      if (!NameFieldMatches(entry.name, name)) continue;
       // The first match decides; a record we cannot honour makes the entry not found rather than
       // letting a reader take bytes from wherever the data file happened to stand.
-      const int32_t offset = ReadInt32Le(record + PackEntryNameSize);
-      if (pack.dataFile == INVALID_HANDLE_VALUE || offset < 0) return INVALID_HANDLE_VALUE;
-      if (SetFilePointer(pack.dataFile, offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+      if (pack.dataFile == INVALID_HANDLE_VALUE || entry.offset < 0) return INVALID_HANDLE_VALUE;
+      if (SetFilePointer(pack.dataFile, entry.offset, nullptr, FILE_BEGIN) ==
+          INVALID_SET_FILE_POINTER) {
         return INVALID_HANDLE_VALUE;
       }
       return pack.dataFile;
