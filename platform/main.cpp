@@ -5,9 +5,8 @@
 
 #include "platform/runner/headless_run.h"
 
-#if defined(RZ_HAVE_SDL) && __has_include("platform/sdl/desktop.h")
+#ifdef RZ_HAVE_SDL
 #include "platform/sdl/desktop.h"
-#define RZ_HAVE_DESKTOP 1
 #endif
 
 namespace {
@@ -23,7 +22,7 @@ bool HasOption(int argc, char** argv, const char* option) {
 
 int main(int argc, char** argv) {
   if (HasOption(argc, argv, "--headless")) return runner::RunHeadless(argc, argv);
-#ifdef RZ_HAVE_DESKTOP
+#ifdef RZ_HAVE_SDL
   // The desktop device reads its own options, --help included.
   return RunDesktop(argc, argv);
 #else
