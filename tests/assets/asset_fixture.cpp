@@ -102,9 +102,8 @@ void AssetTest::SetUp() {
   device = std::make_unique<platform::HeadlessDevice>();
   platform::InstallDevice(device.get());
   platform::ResetPlatform();
-  std::string pattern = (std::filesystem::temp_directory_path() / "rz_assets_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  root = pattern;
+  rootDir = std::make_unique<TempDir>();
+  root = rootDir->Path();
   device->SetRoot(root.string());
   device->SetModulePath(u"\\Program Files\\Puzzle\\game.exe");
   std::filesystem::create_directories(GraphDir());
@@ -115,8 +114,7 @@ void AssetTest::TearDown() {
   ResetAssetState();
   platform::ResetPlatform();
   platform::InstallDevice(nullptr);
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
+  rootDir.reset();
 }
 
 std::filesystem::path AssetTest::GraphDir() const { return root / "Program Files" / "Puzzle" / "Graph"; }

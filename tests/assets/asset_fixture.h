@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/headless/headless_device.h"
+#include "tests/support/temp_dir.h"
 
 namespace assets_test {
 
@@ -64,6 +65,7 @@ class AssetTest : public ::testing::Test {
   void OpenGraphPack() const;
 
   std::unique_ptr<platform::HeadlessDevice> device;
+  std::unique_ptr<TempDir> rootDir;
   std::filesystem::path root;
 };
 

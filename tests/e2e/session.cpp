@@ -15,7 +15,6 @@ namespace e2e {
 namespace fs = std::filesystem;
 
 std::string GameBinary() { return RZ_GAME_BINARY; }
-std::string DefaultPackDirectory() { return RZ_DEFAULT_PACK_DIR; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -32,25 +31,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "rz_e2e_XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp directory");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
-GameRoot::GameRoot(bool withPack) {
-  fs::create_directory(Graph());
-  if (!withPack) return;
-  for (const char* name : {"vornsel.idx", "vornsel.dat"}) {
-    fs::copy_file(DefaultPackDirectory() + "/" + name, Graph() + "/" + name);
-  }
-}
 
 RunResult RunProgram(const std::vector<std::string>& argv) {
   TempDir outputs;

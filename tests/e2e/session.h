@@ -9,37 +9,16 @@
 #include <vector>
 
 #include "tests/e2e/trace_reader.h"
+#include "tests/support/pack_root.h"
+#include "tests/support/temp_dir.h"
 
 namespace e2e {
 
 std::string GameBinary();
-std::string DefaultPackDirectory();
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
-
-// A private directory, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// A file-system root for --root: Graph/ holds a copy of the default pack.
-class GameRoot : public TempDir {
- public:
-  explicit GameRoot(bool withPack = true);
-  std::string Graph() const { return File("Graph"); }
-  std::string RecordsPath() const { return File("Graph/KQhighscore.dat"); }
-};
 
 struct RunResult {
   int exitCode = -1;  // the exit status, or 128 + signal

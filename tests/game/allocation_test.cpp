@@ -17,8 +17,8 @@
 #include "game/play_screen.h"
 #include "platform/core.h"
 #include "platform/headless/headless_device.h"
-#include "tests/game/game_root.h"
 #include "tests/game/in_child.h"
+#include "tests/support/pack_root.h"
 
 extern "C" void* __real_malloc(size_t size);
 extern "C" void* __real_calloc(size_t count, size_t size);
@@ -174,7 +174,7 @@ std::vector<Key> SessionKeys() {
 
 TEST(NoFrameAllocates, ASessionThroughEveryScreenAllocatesNothingAfterLoading) {
   const SessionCount seen = game_test::InChild<SessionCount>([]() {
-    game_test::GameRoot root;
+    GameRoot root;
     CountingDevice device;
     device.SetRoot(root.Path());
     platform::InstallDevice(&device);
@@ -218,7 +218,7 @@ TEST(BackBufferAllocation, FailingEndsTheStartCleanly) {
     size_t openHandles;
   };
   const Start start = game_test::InChild<Start>([]() {
-    game_test::GameRoot root;
+    GameRoot root;
     platform::HeadlessDevice device;
     device.SetRoot(root.Path());
     platform::InstallDevice(&device);

@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "platform/core.h"
 #include "platform/headless/headless_device.h"
 #include "platform/platform.h"
+#include "tests/support/temp_dir.h"
 
 class PlatformTest : public ::testing::Test {
  protected:
@@ -23,21 +22,18 @@ class PlatformTest : public ::testing::Test {
   void TearDown() override {
     platform::ResetPlatform();
     platform::InstallDevice(nullptr);
-    if (!root.empty()) {
-      std::filesystem::remove_all(root);
-    }
+    rootDir.reset();
   }
 
   // Roots the device's file system at a new empty directory.
   std::string MakeRoot() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rz_platform_XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    root = pattern;
+    rootDir = std::make_unique<TempDir>();
+    root = rootDir->Path();
     device->SetRoot(root);
     return root;
   }
 
   std::unique_ptr<platform::HeadlessDevice> device;
+  std::unique_ptr<TempDir> rootDir;
   std::string root;
 };

@@ -1,0 +1,186 @@
+// Sound through SDL's disk audio driver, which writes what the device would play to a file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/audio.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::sdl::AudioPlayer;
+using platform::sdl::AudioRequest;
+
+void Put32(std::vector<uint8_t>* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>* out, uint16_t value) {
+  out->push_back(static_cast<uint8_t>(value));
+  out->push_back(static_cast<uint8_t>(value >> 8));
+}
+
+// A WAV image of `frames` frames, every sample `value`.
+std::vector<uint8_t> Wave(int rate, int channels, int bits, int frames, int value) {
+  int bytesPerSample = bits / 8;
+  uint32_t dataBytes = static_cast<uint32_t>(frames * channels * bytesPerSample);
+  std::vector<uint8_t> out;
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  Put32(&out, 36 + dataBytes);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(&out, 16);
+  Put16(&out, 1);
+  Put16(&out, static_cast<uint16_t>(channels));
+  Put32(&out, static_cast<uint32_t>(rate));
+  Put32(&out, static_cast<uint32_t>(rate * channels * bytesPerSample));
+  Put16(&out, static_cast<uint16_t>(channels * bytesPerSample));
+  Put16(&out, static_cast<uint16_t>(bits));
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  Put32(&out, dataBytes);
+  for (int i = 0; i < frames * channels; ++i) {
+    if (bits == 8) {
+      out.push_back(static_cast<uint8_t>(value));
+    } else {
+      Put16(&out, static_cast<uint16_t>(static_cast<int16_t>(value)));
+    }
+  }
+  return out;
+}
+
+class DiskAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    output_ = dir_.Path() + "/out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
+    request_.sampleRate = 8000;
+    request_.channels = 1;
+    request_.bufferFrames = 256;
+  }
+  void TearDown() override {
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+  }
+  std::vector<int16_t> Output() {
+    std::ifstream in(output_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+      samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    }
+    return samples;
+  }
+  TempDir dir_;
+  std::string output_;
+  AudioRequest request_;
+};
+
+struct SampleRun {
+  int16_t value;
+  size_t count;
+};
+
+std::vector<SampleRun> Runs(const std::vector<int16_t>& samples) {
+  std::vector<SampleRun> runs;
+  for (int16_t sample : samples) {
+    if (runs.empty() || runs.back().value != sample) {
+      runs.push_back(SampleRun{sample, 0});
+    }
+    ++runs.back().count;
+  }
+  return runs;
+}
+
+// Waits, a generous while at most, for the audio thread to have taken some of the clip.
+bool WaitUntilPlaying(AudioPlayer* player, size_t clipBytes) {
+  for (int waited = 0; waited < 20000; waited += 5) {
+    if (player->PendingBytes() < clipBytes) return true;
+    usleep(5000);
+  }
+  return false;
+}
+
+TEST_F(DiskAudio, ClipStartsIsCutOffByTheNextAndStopLeavesSilence) {
+  AudioPlayer player;
+  std::string message;
+  ASSERT_TRUE(player.Open(request_, &message)) << message;
+  ASSERT_EQ(player.Spec().freq, 8000);
+  ASSERT_EQ(player.Spec().channels, 1);
+  const int frames = 8000 * 60;  // a minute each: neither ends by itself within the test
+  const size_t clipBytes = frames * 2;
+  std::vector<uint8_t> first = Wave(8000, 1, 16, frames, 1000);
+  std::string error;
+  ASSERT_TRUE(player.Play(first.data(), &error)) << error;
+  // The game's block may change or go once the call returns: nothing of it is read any more.
+  std::fill(first.begin() + 44, first.end(), 0x7F);
+  ASSERT_TRUE(WaitUntilPlaying(&player, clipBytes)) << "the first clip never started";
+  {
+    std::vector<uint8_t> second = Wave(8000, 1, 16, frames, -2000);
+    ASSERT_TRUE(player.Play(second.data(), &error)) << error;
+  }  // freed here
+  ASSERT_TRUE(WaitUntilPlaying(&player, clipBytes)) << "the second clip never started";
+  player.Stop();
+  EXPECT_EQ(player.PendingBytes(), 0u);
+  usleep(100000);  // some silence after the stop, as a rule (not counted on)
+  player.Close();
+
+  std::vector<SampleRun> runs = Runs(Output());
+  // Silence before the first clip and after the stop is there unless the machine was too busy
+  // to play any; the clips themselves are there in order.
+  if (!runs.empty() && runs.front().value == 0) runs.erase(runs.begin());
+  if (!runs.empty() && runs.back().value == 0) runs.pop_back();
+  ASSERT_EQ(runs.size(), 2u) << "the first clip, then the second, and nothing else";
+  EXPECT_EQ(runs[0].value, 1000);
+  EXPECT_LT(runs[0].count, static_cast<size_t>(frames)) << "the first clip was not cut off";
+  EXPECT_EQ(runs[1].value, -2000);
+  EXPECT_LT(runs[1].count, static_cast<size_t>(frames)) << "the stop did not stop";
+}
+
+TEST_F(DiskAudio, OtherFormatsAreConvertedAndBadImagesStopTheSound) {
+  AudioPlayer player;
+  std::string message;
+  ASSERT_TRUE(player.Open(request_, &message)) << message;
+  // One second of 8-bit stereo at 11025 Hz becomes one second of 16-bit mono at 8000 Hz. The
+  // device is paused while it is measured, so the audio thread has taken none of it yet.
+  std::vector<uint8_t> clip = Wave(11025, 2, 8, 11025, 192);
+  std::string error;
+  SDL_PauseAudioDevice(player.Device(), 1);
+  ASSERT_TRUE(player.Play(clip.data(), &error)) << error;
+  size_t pending = player.PendingBytes();
+  EXPECT_GT(pending, 8000u * 2 * 90 / 100);
+  EXPECT_LT(pending, 8000u * 2 * 105 / 100);
+  SDL_PauseAudioDevice(player.Device(), 0);
+  ASSERT_TRUE(WaitUntilPlaying(&player, pending)) << "the clip never started";
+
+  std::vector<uint8_t> notWave(64, 0);
+  EXPECT_FALSE(player.Play(notWave.data(), &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(player.PendingBytes(), 0u) << "an unplayable clip cuts off the one before";
+  player.Close();
+  std::vector<int16_t> samples = Output();
+  bool heard = false;
+  for (int16_t sample : samples) {
+    ASSERT_GE(sample, 0);  // 192 is above the 8-bit midpoint: never negative
+    heard = heard || sample > 0;
+  }
+  EXPECT_TRUE(heard) << "nothing of the converted clip reached the device";
+}
+
+TEST(SilentAudio, NoDeviceMeansSilenceNotFailure) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  AudioPlayer player;
+  std::string message;
+  EXPECT_FALSE(player.Open(AudioRequest(), &message));
+  EXPECT_FALSE(message.empty());
+  std::vector<uint8_t> clip = Wave(8000, 1, 16, 100, 5);
+  std::string error;
+  EXPECT_TRUE(player.Play(clip.data(), &error));
+  player.Stop();
+  EXPECT_EQ(player.PendingBytes(), 0u);
+  unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// The desktop device when it breaks down under the game: no window, or no single-instance lock and
+// socket. The game ends on its own terms (its entry returns 0 whatever happens), but the host
+// program must say what went wrong and exit non-zero; a second copy that found the first and
+// raised it has done its job and exits 0. SDL's dummy video driver throughout: no display needed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/platform/sdl/game_child.h"
+#include "tests/platform/sdl/game_process.h"
+#include "tests/platform/sdl/private_session.h"
+#include "tests/support/pack_root.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+class DesktopFailure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = dir_.Path() + "/root";
+    ASSERT_TRUE(MakeGameRoot(root_)) << "the default pack has not been built";
+    UsePrivateSession(dir_.Path());
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
+  void TearDown() override { unsetenv("SDL_VIDEODRIVER"); }
+
+  TempDir dir_;
+  std::string root_;
+};
+
+TEST_F(DesktopFailure, AWindowThatCannotBeOpenedEndsTheGameAtOnce) {
+  platform::sdl::DesktopOptions options;
+  options.root = root_;
+  options.mute = true;
+  // The device starts; then the video goes away under it, so that SDL's own attempt to bring it
+  // back for the window fails as a lost display would.
+  auto loseTheDisplay = [](platform::sdl::SdlDevice&) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    return std::vector<ChildStep>{};
+  };
+  ChildResult result = RunGameInChild(options, loseTheDisplay, dir_.Path() + "/child.log");
+  ASSERT_TRUE(result.exited) << "the game went on without a window\n" << result.log;
+  EXPECT_EQ(result.code, 4) << result.log;
+  EXPECT_NE(result.log.find("WinMain returned 0"), std::string::npos) << result.log;
+  EXPECT_NE(result.log.find("device failed: cannot open a window"), std::string::npos) << result.log;
+}
+
+TEST_F(DesktopFailure, NoSingleInstanceSocketIsAnErrorOfTheHost) {
+  // A runtime directory so deep that no socket path in it fits.
+  std::string deep = dir_.Path() + "/" + std::string(120, 'd');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  GameProcess game({"--root", root_, "--mute"}, dir_.Path(), "game");
+  int code = -1;
+  ASSERT_TRUE(game.Wait(20000, &code)) << "the game ran on: " << game.Output();
+  EXPECT_EQ(code, 1) << game.Output();
+  EXPECT_NE(game.Err().find("razezade: cannot check for another running copy: the socket path " +
+                            deep + "/razezade-RazezAde.sock is too long"),
+            std::string::npos)
+      << game.Output();
+  EXPECT_FALSE(Exists(deep + "/razezade-RazezAde.lock")) << "the lock was left behind";
+}
+
+TEST_F(DesktopFailure, ASecondCopyThatRaisedTheFirstExitsWith0) {
+  std::string socketPath = dir_.Path() + "/runtime/razezade-RazezAde.sock";
+  GameProcess first({"--root", root_, "--mute"}, dir_.Path(), "first");
+  int code = -1;
+  for (int waited = 0; waited < 20000 && !Exists(socketPath) && !first.Ended(&code); waited += 20) {
+    usleep(20000);
+  }
+  ASSERT_TRUE(Exists(socketPath)) << "the first copy never listened: " << first.Output();
+
+  GameProcess second({"--root", root_, "--mute"}, dir_.Path(), "second");
+  ASSERT_TRUE(second.Wait(20000, &code)) << "the second copy did not end: " << second.Output();
+  EXPECT_EQ(code, 0) << second.Output();
+  EXPECT_EQ(second.Err(), "");
+  EXPECT_FALSE(first.Ended(&code)) << "the first copy ended: " << first.Output();
+
+  kill(first.Pid(), SIGTERM);  // SDL turns it into a quit, as closing the window would
+  ASSERT_TRUE(first.Wait(10000, &code)) << first.Output();
+  EXPECT_EQ(code, 0) << first.Output();
+  EXPECT_FALSE(Exists(socketPath));
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/sdl/instance.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::MutexOutcome;
+using platform::sdl::SingleInstance;
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+int ModeOf(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+}
+
+// Serves requests on the main thread while `client` runs on another, as the running copy's pump
+// would while a second copy asks.
+template <typename Client>
+void ServeWhile(SingleInstance* holder, const SingleInstance::FindWindowFn& find,
+                const SingleInstance::RaiseFn& raise, Client client) {
+  std::atomic<bool> done{false};
+  std::thread asker([&] {
+    client();
+    done = true;
+  });
+  while (!done) {
+    holder->Serve(find, raise);
+    usleep(1000);
+  }
+  asker.join();
+}
+
+// Connects to a socket, sends bytes and reads what comes back until the holder closes.
+std::string RawExchange(SingleInstance* holder, const std::string& socketPath, const std::string& bytes,
+                        const SingleInstance::RaiseFn& raise = [] {}) {
+  std::string reply;
+  ServeWhile(holder, [](auto&, auto&) { return true; }, raise, [&] {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      reply = "<no connection>";
+      close(fd);
+      return;
+    }
+    ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    (void)sent;
+    char buffer[64];
+    pollfd wait{fd, POLLIN, 0};
+    while (poll(&wait, 1, 3000) > 0) {
+      ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      reply.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+  });
+  return reply;
+}
+
+TEST(SingleInstance, OneHolderPerNameAndNothingLeftAfterIt) {
+  TempDir dir;
+  auto first = std::make_unique<SingleInstance>(dir.Path());
+  std::string error;
+  ASSERT_EQ(first->Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
+  std::string lock = first->LockPath(u"RazezAde");
+  std::string socketPath = first->SocketPath(u"RazezAde");
+  EXPECT_EQ(ModeOf(lock), 0600);
+  EXPECT_EQ(ModeOf(socketPath), 0600);
+  {
+    SingleInstance second(dir.Path());
+    EXPECT_EQ(second.Acquire(u"RazezAde", &error), MutexOutcome::AlreadyExists);
+    EXPECT_EQ(second.Acquire(u"Other name", &error), MutexOutcome::Created) << "names are separate";
+  }
+  EXPECT_TRUE(Exists(lock)) << "a copy that found the mutex taken removes nothing";
+  first.reset();
+  EXPECT_FALSE(Exists(lock));
+  EXPECT_FALSE(Exists(socketPath));
+  SingleInstance later(dir.Path());
+  EXPECT_EQ(later.Acquire(u"RazezAde", &error), MutexOutcome::Created) << "after the first has ended";
+}
+
+TEST(SingleInstance, StaleFilesFromACrashDoNotBlock) {
+  TempDir dir;
+  SingleInstance probe(dir.Path());
+  std::string lock = probe.LockPath(u"RazezAde");
+  std::string socketPath = probe.SocketPath(u"RazezAde");
+  // What a killed copy leaves: its lock file (the lock itself went with the process) and its
+  // socket file with nobody listening.
+  close(open(lock.c_str(), O_CREAT | O_WRONLY, 0600));
+  int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(stale);
+  SingleInstance asker(dir.Path());
+  EXPECT_FALSE(asker.FindRunningWindow(u"RazezAde", u"T")) << "nobody answers on a stale socket";
+  std::string error;
+  ASSERT_EQ(probe.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
+  std::string reply = RawExchange(&probe, socketPath, "raise\n");
+  EXPECT_EQ(reply, "ok\n") << "the new holder listens on a fresh socket";
+}
+
+TEST(SingleInstance, SecondCopyFindsAndRaisesTheHoldersWindow) {
+  TempDir dir;
+  SingleInstance holder(dir.Path());
+  std::string error;
+  ASSERT_EQ(holder.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
+  std::u16string askedClass;
+  std::u16string askedTitle;
+  auto find = [&](const std::u16string& className, const std::u16string& title) {
+    askedClass = className;
+    askedTitle = title;
+    return className == u"RazezAde" && (title == u"Razez \u00c4de" || title.empty());
+  };
+  int raised = 0;
+  auto raise = [&] { ++raised; };
+  SingleInstance second(dir.Path());
+  bool found = false;
+  bool brought = false;
+  ServeWhile(&holder, find, raise, [&] {
+    found = second.FindRunningWindow(u"RazezAde", u"Razez \u00c4de");
+    brought = second.RaiseFoundWindow();
+  });
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(brought);
+  EXPECT_EQ(askedClass, u"RazezAde");
+  EXPECT_EQ(askedTitle, u"Razez \u00c4de");
+  EXPECT_EQ(raised, 1);
+
+  bool wrongTitle = true;
+  bool anyTitle = false;
+  ServeWhile(&holder, find, raise, [&] {
+    wrongTitle = second.FindRunningWindow(u"RazezAde", u"Other");
+    anyTitle = second.FindRunningWindow(u"RazezAde", u"");
+  });
+  EXPECT_FALSE(wrongTitle);
+  EXPECT_TRUE(anyTitle);
+  EXPECT_EQ(askedTitle, u"") << "an empty title asks for any";
+  EXPECT_FALSE(holder.FindRunningWindow(u"RazezAde", u"Razez \u00c4de")) << "never asks itself";
+}
+
+TEST(SingleInstance, AnswersNothingButItsTwoRequests) {
+  TempDir dir;
+  SingleInstance holder(dir.Path());
+  std::string error;
+  ASSERT_EQ(holder.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
+  std::string socketPath = holder.SocketPath(u"RazezAde");
+  int raised = 0;
+  const char* refused[] = {"hello\n", "raise now\n", "find 0041\n", "find zz zz\n",
+                           "find 004 0041\n", "find 0041 0041 0041\n", "FIND 0041 0041\n",
+                           // a request with anything after it is no request
+                           "raise\nrm -rf /\n", "raise\nraise\n", "raise\n\n", "find 0041 -\nx"};
+  for (const char* request : refused) {
+    EXPECT_EQ(RawExchange(&holder, socketPath, request, [&] { ++raised; }), "") << request;
+  }
+  EXPECT_EQ(raised, 0) << "a refused request raised the window";
+  EXPECT_EQ(RawExchange(&holder, socketPath, std::string(5000, 'f')), "") << "an endless line";
+  EXPECT_EQ(RawExchange(&holder, socketPath, platform::sdl::EncodeFindRequest(u"A", u"-")), "yes\n");
+  std::u16string className;
+  std::u16string title;
+  ASSERT_TRUE(platform::sdl::DecodeFindRequest("find 0041 -", &className, &title));
+  EXPECT_EQ(className, u"A");
+  EXPECT_EQ(title, u"");
+}
+
+TEST(SingleInstance, AnotherUsersProcessIsNeverAnswered) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to act as another user";
+  }
+  TempDir dir;
+  SingleInstance holder(dir.Path());
+  std::string error;
+  ASSERT_EQ(holder.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
+  // Opened up on purpose, so that only the peer check stands in the other user's way.
+  chmod(dir.Path().c_str(), 0755);
+  std::string socketPath = holder.SocketPath(u"RazezAde");
+  chmod(socketPath.c_str(), 0666);
+  int raised = 0;
+  int status = -1;
+  ServeWhile(&holder, [](auto&, auto&) { return true; }, [&] { ++raised; }, [&] {
+    pid_t child = fork();
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+      SingleInstance other(dir.Path());
+      if (other.FindRunningWindow(u"RazezAde", u"T")) _exit(1);  // our side checks the peer too
+      // Straight at the socket: the holder must hang up without doing anything.
+      int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(4);
+      if (send(fd, "raise\n", 6, MSG_NOSIGNAL) != 6) _exit(5);
+      char reply[8];
+      pollfd wait{fd, POLLIN, 0};
+      if (poll(&wait, 1, 3000) <= 0) _exit(6);
+      _exit(recv(fd, reply, sizeof reply, 0) > 0 ? 2 : 0);
+    }
+    waitpid(child, &status, 0);
+  });
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's copy saw ours";
+  EXPECT_EQ(raised, 0);
+}
+
+TEST(SingleInstance, RuntimeDirectoryMustBePrivate) {
+  TempDir dir;
+  std::string error;
+  std::string privateDir = dir.Path() + "/private";
+  std::string openDir = dir.Path() + "/open";
+  std::string link = dir.Path() + "/link";
+  std::string file = dir.Path() + "/file";
+  mkdir(privateDir.c_str(), 0700);
+  mkdir(openDir.c_str(), 0700);
+  chmod(openDir.c_str(), 0755);
+  ASSERT_EQ(symlink(privateDir.c_str(), link.c_str()), 0);
+  close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+  EXPECT_TRUE(platform::sdl::IsPrivateDirectory(privateDir, &error)) << error;
+  EXPECT_FALSE(platform::sdl::IsPrivateDirectory(openDir, &error));
+  EXPECT_FALSE(platform::sdl::IsPrivateDirectory(link, &error));
+  EXPECT_FALSE(platform::sdl::IsPrivateDirectory(file, &error));
+  EXPECT_FALSE(platform::sdl::IsPrivateDirectory(dir.Path() + "/missing", &error));
+
+  std::string saved = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+  std::string chosen;
+  setenv("XDG_RUNTIME_DIR", privateDir.c_str(), 1);
+  ASSERT_TRUE(platform::sdl::ResolveRuntimeDirectory(&chosen, &error)) << error;
+  EXPECT_EQ(chosen, privateDir);
+  setenv("XDG_RUNTIME_DIR", openDir.c_str(), 1);
+  ASSERT_TRUE(platform::sdl::ResolveRuntimeDirectory(&chosen, &error)) << error;
+  EXPECT_EQ(chosen, "/tmp/razezade-" + std::to_string(geteuid())) << "an open directory is not used";
+  EXPECT_TRUE(platform::sdl::IsPrivateDirectory(chosen, &error)) << error;
+  saved.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// The real game in a real window under X: keys sent with xdotool, pictures read back from the
+// window and compared with the headless device's frames, single instance across processes, the
+// close button, and a recorded session replayed headless. Needs a display; skipped without one.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/core.h"
+#include "shell/entry.h"
+#include "tests/e2e/trace_reader.h"
+#include "tests/platform/sdl/game_process.h"
+#include "tests/platform/sdl/private_session.h"
+#include "tests/platform/sdl/x_session.h"
+#include "tests/support/pack_root.h"
+
+namespace {
+
+constexpr int kWidth = 176;
+constexpr int kHeight = 220;
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool ReadPng(const std::string& path, Picture* picture) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  picture->rgb.resize(PNG_IMAGE_SIZE(image));
+  picture->width = static_cast<int>(image.width);
+  picture->height = static_cast<int>(image.height);
+  return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// ---- the trace, read by the end-to-end tests' strict reader ------------------------------------
+
+using e2e::Trace;
+using e2e::TraceFrame;
+
+Trace ReadTrace(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return e2e::ParseTrace(text.str());
+}
+
+// The frame's CRC as the trace writes it, from a picture of it (any whole scale): the widened
+// channels give back the 5-6-5 pixel exactly.
+std::string CrcOf(const Picture& picture) {
+  int scale = picture.width / kWidth;
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* rgb = &picture.rgb[(static_cast<size_t>(y * scale) * picture.width + x * scale) * 3];
+      uint16_t pixel = static_cast<uint16_t>((rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3);
+      bytes.push_back(static_cast<uint8_t>(pixel));
+      bytes.push_back(static_cast<uint8_t>(pixel >> 8));
+    }
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx", crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+  return text;
+}
+
+// ---- comparing the window with headless frames --------------------------------------------------
+
+// Pixels of the 176 x 220 frame that the window does not show: a channel off by more than the
+// renderer's rounding, or a scaled pixel whose block is not one colour (blurred, not sharp).
+int Mismatches(const Capture& capture, const Picture& frame) {
+  int scale = capture.width / kWidth;
+  if (scale < 1 || capture.width != kWidth * scale || capture.height != kHeight * scale) {
+    return kWidth * kHeight;
+  }
+  int wrong = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* want = &frame.rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+      const uint8_t* first = &capture.rgb[(static_cast<size_t>(y * scale) * capture.width + x * scale) * 3];
+      bool bad = false;
+      for (int c = 0; c < 3; ++c) bad = bad || std::abs(first[c] - want[c]) > 8;
+      for (int dy = 0; dy < scale && !bad; ++dy) {
+        for (int dx = 0; dx < scale && !bad; ++dx) {
+          const uint8_t* at = &capture.rgb[(static_cast<size_t>(y * scale + dy) * capture.width + x * scale + dx) * 3];
+          bad = at[0] != first[0] || at[1] != first[1] || at[2] != first[2];
+        }
+      }
+      wrong += bad;
+    }
+  }
+  return wrong;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* skip = getenv("RZ_SKIP_WINDOW_TESTS");
+    if (skip != nullptr && skip[0] != 0 && std::string(skip) != "0") {
+      GTEST_SKIP() << "window tests are switched off (RZ_SKIP_WINDOW_TESTS)";
+    }
+    if (!x_.Open()) {
+      GTEST_SKIP() << "no X display (DISPLAY is not set or cannot be opened)";
+    }
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is not installed";
+    root_ = dir_.Path() + "/root";
+    ASSERT_TRUE(MakeGameRoot(root_)) << "the default pack has not been built";
+    UsePrivateSession(dir_.Path());
+    runtime_ = dir_.Path() + "/runtime";
+    lock_ = runtime_ + "/razezade-RazezAde.lock";
+    socket_ = runtime_ + "/razezade-RazezAde.sock";
+  }
+
+  // A fresh copy of the pack, for a run that must start from the same records file.
+  std::string FreshRoot(const std::string& name) {
+    std::string root = dir_.Path() + "/" + name;
+    EXPECT_TRUE(MakeGameRoot(root));
+    return root;
+  }
+
+  // Holds a key across several frames, as a player does: down, a pause, up.
+  void Press(Window window, const std::string& key, int holdMs = 150) {
+    x_.Focus(window);
+    ASSERT_EQ(std::system(("xdotool keydown " + key).c_str()), 0);
+    usleep(static_cast<useconds_t>(holdMs) * 1000);
+    ASSERT_EQ(std::system(("xdotool keyup " + key).c_str()), 0);
+  }
+
+  // Polls the window until it shows one of the frames; the index of that frame, or -1.
+  int WaitForAny(Window window, const std::vector<Picture>& frames, const std::string& what,
+                 int timeoutMs = 8000) {
+    int best = kWidth * kHeight;
+    for (int waited = 0; waited <= timeoutMs; waited += 40) {
+      Capture capture;
+      if (x_.Grab(window, &capture)) {
+        for (size_t i = 0; i < frames.size(); ++i) {
+          int wrong = Mismatches(capture, frames[i]);
+          if (wrong == 0) return static_cast<int>(i);
+          best = std::min(best, wrong);
+        }
+      }
+      usleep(40000);
+    }
+    ADD_FAILURE() << "the window never showed " << what << " (closest: " << best << " pixels differ)";
+    return -1;
+  }
+
+  bool WaitForChange(Window window, Capture* last, int timeoutMs = 5000) {
+    for (int waited = 0; waited <= timeoutMs; waited += 40) {
+      Capture capture;
+      if (x_.Grab(window, &capture) && capture.rgb != last->rgb) {
+        *last = capture;
+        return true;
+      }
+      usleep(40000);
+    }
+    return false;
+  }
+
+  // Frames of a headless run of the script, as PNGs, for the frame numbers that `pick` chooses
+  // from the run's trace.
+  std::map<int, Picture> HeadlessFrames(const std::string& script, int frames,
+                                        const std::function<std::vector<int>(const Trace&)>& pick) {
+    std::string scriptPath = dir_.Path() + "/reference.txt";
+    std::ofstream(scriptPath) << script;
+    std::string tracePath = dir_.Path() + "/reference.json";
+    std::string output;
+    std::vector<std::string> args = {"--headless", "--root", FreshRoot("reference-root"), "--script",
+                                     scriptPath, "--frames", std::to_string(frames), "--trace", tracePath};
+    EXPECT_EQ(RunToEnd(args, dir_.Path(), "reference", &output), 0) << output;
+    std::vector<int> wanted = pick(ReadTrace(tracePath));
+    args = {"--headless", "--root", FreshRoot("reference-root2"), "--script", scriptPath, "--frames",
+            std::to_string(frames)};
+    for (int frame : wanted) {
+      args.push_back("--screenshot");
+      args.push_back(std::to_string(frame) + ":" + dir_.Path() + "/ref-" + std::to_string(frame) + ".png");
+    }
+    EXPECT_EQ(RunToEnd(args, dir_.Path(), "reference", &output), 0) << output;
+    std::map<int, Picture> pictures;
+    for (int frame : wanted) {
+      EXPECT_TRUE(ReadPng(dir_.Path() + "/ref-" + std::to_string(frame) + ".png", &pictures[frame])) << frame;
+    }
+    return pictures;
+  }
+
+  TempDir dir_;
+  XSession x_;
+  std::string root_;
+  std::string runtime_;
+  std::string lock_;
+  std::string socket_;
+};
+
+TEST_F(WindowTest, KeysTakeTheGameFromTheTitleToALevelAndBack) {
+  // Headless: title, B to the level select screen, B into level play for a while, then A to help.
+  const char* script = "2 down b\n4 up b\n10 down b\n12 up b\n600 down a\n602 up a\n";
+  int titleFrame = 0;
+  int selectFrame = 0;
+  int helpFrame = 0;
+  std::vector<int> playFrames;
+  std::map<int, Picture> frames = HeadlessFrames(script, 620, [&](const Trace& trace) {
+    std::vector<int> wanted;
+    int lastSecond = -1;
+    for (const TraceFrame& f : trace.frames) {
+      if (f.ran == 0 && f.screen == 0 && titleFrame == 0) titleFrame = f.frame;
+      if (f.ran == 1 && f.screen == 1 && selectFrame == 0) selectFrame = f.frame;
+      if (f.ran == 3 && f.screen == 3 && helpFrame == 0) helpFrame = f.frame;
+      if (f.ran == 2 && f.screen == 2 && f.seconds != lastSecond) {
+        playFrames.push_back(f.frame);  // the play screen changes only with the shown seconds
+        lastSecond = f.seconds;
+      }
+    }
+    wanted = {titleFrame, selectFrame, helpFrame};
+    wanted.insert(wanted.end(), playFrames.begin(), playFrames.end());
+    return wanted;
+  });
+  ASSERT_GT(titleFrame, 0);
+  ASSERT_GT(selectFrame, 0);
+  ASSERT_GT(helpFrame, 0);
+  ASSERT_GE(playFrames.size(), 15u);
+  std::vector<Picture> play;
+  for (int frame : playFrames) play.push_back(frames[frame]);
+
+  std::string audio = dir_.Path() + "/audio.raw";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+  GameProcess game({"--root", root_}, dir_.Path(), "game");
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  Window window = x_.WaitForWindowOf(game.Pid(), 15000);
+  ASSERT_NE(window, 0u) << game.Output();
+  EXPECT_EQ(x_.Title(window), platform::ToUtf8(MainWindowTitle));
+
+  ASSERT_GE(WaitForAny(window, {frames[titleFrame]}, "the title screen"), 0);
+  EXPECT_TRUE(Exists(lock_));
+  EXPECT_TRUE(Exists(socket_));
+  Press(window, "b");
+  ASSERT_GE(WaitForAny(window, {frames[selectFrame]}, "the level select screen"), 0);
+  Press(window, "b");
+  ASSERT_GE(WaitForAny(window, play, "level 1 being played"), 0);
+  Press(window, "a");
+  ASSERT_GE(WaitForAny(window, {frames[helpFrame]}, "the help screen"), 0);
+  Press(window, "a");
+  ASSERT_GE(WaitForAny(window, play, "the level again"), 0);
+  Press(window, "b");
+  ASSERT_GE(WaitForAny(window, {frames[titleFrame]}, "the title screen again"), 0);
+  Press(window, "Escape");
+  int code = -1;
+  ASSERT_TRUE(game.Wait(10000, &code)) << "Escape did not end the game";
+  EXPECT_EQ(code, 0) << game.Output();
+  EXPECT_FALSE(Exists(lock_)) << "the lock file was left behind";
+  EXPECT_FALSE(Exists(socket_)) << "the socket file was left behind";
+  EXPECT_NE(ReadFile(dir_.Path() + "/config/razezade/settings.txt")
+                .find("Sounds\\ControlPanel\\Sounds\\KeyPress/Mode=0"),
+            std::string::npos)
+      << "the key-press sound setting was not kept";
+  std::string sound = ReadFile(audio);
+  EXPECT_NE(sound.find_first_not_of('\0'), std::string::npos) << "no clip reached the sound device";
+}
+
+TEST_F(WindowTest, SecondCopyRaisesTheFirstAndTheCloseButtonEndsIt) {
+  GameProcess first({"--root", root_, "--mute"}, dir_.Path(), "first");
+  Window window = x_.WaitForWindowOf(first.Pid(), 15000);
+  ASSERT_NE(window, 0u) << first.Output();
+  Window cover = x_.CoverScreen();
+  ASSERT_FALSE(x_.IsTopmostViewable(window));
+
+  GameProcess second({"--root", root_, "--mute"}, dir_.Path(), "second");
+  int code = -1;
+  ASSERT_TRUE(second.Wait(20000, &code)) << "the second copy did not end";
+  EXPECT_EQ(code, 0) << second.Output();
+  EXPECT_FALSE(first.Ended(&code)) << "the first copy ended";
+  bool raised = false;
+  for (int waited = 0; waited < 5000 && !raised; waited += 50) {
+    raised = x_.IsTopmostViewable(window);
+    usleep(50000);
+  }
+  EXPECT_TRUE(raised) << "the first copy's window was not brought forward";
+  XDestroyWindow(x_.Raw(), cover);
+  XSync(x_.Raw(), False);
+
+  x_.RequestClose(window);
+  ASSERT_TRUE(first.Wait(10000, &code)) << "the close button did not end the game";
+  EXPECT_EQ(code, 0) << first.Output();
+  EXPECT_FALSE(Exists(lock_));
+  EXPECT_FALSE(Exists(socket_));
+
+  // With the first copy gone, a new one runs as the only copy.
+  GameProcess later({"--root", root_, "--mute"}, dir_.Path(), "later");
+  Window again = x_.WaitForWindowOf(later.Pid(), 15000);
+  ASSERT_NE(again, 0u) << later.Output();
+  x_.RequestClose(again);
+  ASSERT_TRUE(later.Wait(10000, &code));
+  EXPECT_EQ(code, 0) << later.Output();
+}
+
+TEST_F(WindowTest, CrashedCopyDoesNotBlockTheNext) {
+  GameProcess crashed({"--root", root_, "--mute"}, dir_.Path(), "crashed");
+  ASSERT_NE(x_.WaitForWindowOf(crashed.Pid(), 15000), 0u) << crashed.Output();
+  crashed.Kill();
+  ASSERT_TRUE(Exists(lock_)) << "a killed copy leaves its lock file";
+  ASSERT_TRUE(Exists(socket_)) << "and its socket file";
+
+  GameProcess next({"--root", root_, "--mute"}, dir_.Path(), "next");
+  Window window = x_.WaitForWindowOf(next.Pid(), 15000);
+  ASSERT_NE(window, 0u) << "the stale files kept the next copy from starting: " << next.Output();
+  x_.RequestClose(window);
+  int code = -1;
+  ASSERT_TRUE(next.Wait(10000, &code));
+  EXPECT_EQ(code, 0) << next.Output();
+  EXPECT_FALSE(Exists(lock_));
+  EXPECT_FALSE(Exists(socket_));
+}
+
+TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
+  int titleFrame = 0;
+  std::map<int, Picture> reference = HeadlessFrames("", 3, [&](const Trace& trace) {
+    for (const TraceFrame& f : trace.frames) {
+      if (f.ran == 0 && f.screen == 0 && titleFrame == 0) titleFrame = f.frame;
+    }
+    return std::vector<int>{titleFrame};
+  });
+  ASSERT_GT(titleFrame, 0);
+  std::string recording = dir_.Path() + "/session.txt";
+  GameProcess game({"--root", FreshRoot("session-root"), "--mute", "--record", recording}, dir_.Path(), "game");
+  Window window = x_.WaitForWindowOf(game.Pid(), 15000);
+  ASSERT_NE(window, 0u) << game.Output();
+  ASSERT_GE(WaitForAny(window, {reference[titleFrame]}, "the title screen"), 0);
+  Capture shown;
+  ASSERT_TRUE(x_.Grab(window, &shown));
+  Press(window, "b");  // to the level select screen
+  ASSERT_TRUE(WaitForChange(window, &shown)) << "B did nothing";
+  Press(window, "Down");  // one level on
+  ASSERT_TRUE(WaitForChange(window, &shown)) << "Down did nothing";
+  Press(window, "b");  // play it
+  ASSERT_TRUE(WaitForChange(window, &shown)) << "B did nothing";
+  Press(window, "Right", 400);  // move the selector a few frames
+  Press(window, "Return");      // flip
+  // F12 is taken after the Return before it, but may be in the same pump, before the frame that
+  // shows the flip. So: one screenshot, a frame shown after it, and then the one to keep.
+  auto saveScreenshot = [&](size_t* seen) {
+    x_.Focus(window);
+    EXPECT_EQ(std::system("xdotool key F12"), 0);
+    for (int waited = 0; waited < 5000; waited += 50) {
+      std::string out = game.Out();
+      size_t at = out.find("Screenshot saved: ", *seen);
+      size_t end = at == std::string::npos ? at : out.find('\n', at);
+      if (end != std::string::npos) {
+        *seen = end + 1;
+        return out.substr(at + 18, end - at - 18);
+      }
+      usleep(50000);
+    }
+    return std::string();
+  };
+  size_t seen = 0;
+  ASSERT_FALSE(saveScreenshot(&seen).empty()) << "F12 saved no screenshot: " << game.Output();
+  ASSERT_TRUE(x_.Grab(window, &shown));
+  ASSERT_TRUE(WaitForChange(window, &shown)) << "the play screen stood still";
+  std::string screenshot = saveScreenshot(&seen);
+  ASSERT_FALSE(screenshot.empty()) << "F12 saved no second screenshot: " << game.Output();
+  Press(window, "Escape");
+  int code = -1;
+  ASSERT_TRUE(game.Wait(10000, &code));
+  ASSERT_EQ(code, 0) << game.Output();
+
+  Picture picture;
+  ASSERT_TRUE(ReadPng(screenshot, &picture)) << screenshot;
+  EXPECT_EQ(picture.width, kWidth * 3) << "saved at the window's scale";
+  EXPECT_EQ(picture.height, kHeight * 3);
+  EXPECT_EQ(screenshot.find(dir_.Path() + "/razezade-"), 0u) << "saved in the working directory";
+
+  std::string trace = dir_.Path() + "/replay.json";
+  std::string output;
+  ASSERT_EQ(RunToEnd({"--headless", "--root", FreshRoot("replay-root"), "--script", recording,
+                      "--trace", trace},
+                     dir_.Path(), "replay", &output),
+            0)
+      << output << "\nrecording:\n" << ReadFile(recording);
+  Trace replay = ReadTrace(trace);
+  EXPECT_EQ(replay.end, "closed") << "the recorded close did not end the replay";
+  std::string crc = CrcOf(picture);
+  const TraceFrame* match = nullptr;
+  const TraceFrame* firstPlay = nullptr;
+  for (const TraceFrame& frame : replay.frames) {
+    if (frame.crc == crc) match = &frame;
+    if (frame.ran == 2 && firstPlay == nullptr) firstPlay = &frame;
+  }
+  ASSERT_NE(match, nullptr) << "the replay never showed the frame the session showed at F12\n"
+                            << ReadFile(recording);
+  ASSERT_NE(firstPlay, nullptr);
+  EXPECT_EQ(match->screen, 2);
+  EXPECT_EQ(match->flips, 1);
+  EXPECT_NE(match->listTop, 0) << "Down moved the list";
+  EXPECT_NE(match->selector[0], firstPlay->selector[0]) << "Right moved the selector";
+}
+
+}  // namespace
