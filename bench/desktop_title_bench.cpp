@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core.h"
 #include "platform/device.h"
+#include "platform/host_interface.h"
 #include "platform/sdl/sdl_device.h"
 
 namespace {

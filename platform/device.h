@@ -62,7 +62,7 @@ class Device {
   virtual void CloseDisplay() = 0;
 
   // Events: called whenever the game looks at its message queue. The device turns what happened on
-  // the host since the last call into messages with QueueInputMessage and RequestClose (core.h).
+  // the host since the last call into messages with QueueInputMessage and RequestClose (host_interface.h).
   virtual void PumpEvents() = 0;
   // Called when the queue is empty and the caller would block (GetMessageW); a device with nothing
   // to wait for returns at once.
@@ -92,6 +92,7 @@ class Device {
 };
 
 // The device the core talks to. main() installs one before calling WinMain; tests install theirs.
+// Without one, CurrentDevice() says so on stderr and aborts the program.
 void InstallDevice(Device* device);
 Device* CurrentDevice();
 

@@ -1,9 +1,9 @@
-// The device the core talks to. Without one installed, a headless device stands in, so that a
-// test or tool that forgets to install one still runs deterministically.
-#include <memory>
+// The device the core talks to. The core knows no device of its own: a host program installs one
+// before the game runs, and a call that reaches the core without one is a fault of that program.
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/device.h"
-#include "platform/headless/headless_device.h"
 
 namespace platform {
 
@@ -15,11 +15,10 @@ void InstallDevice(Device* device) { installed = device; }
 
 Device* CurrentDevice() {
   if (installed == nullptr) {
-    static std::unique_ptr<HeadlessDevice> fallback;
-    if (!fallback) {
-      fallback = std::make_unique<HeadlessDevice>();
-    }
-    return fallback.get();
+    std::fputs("razezade: the platform was called with no device installed; a host program must "
+               "install one (platform::InstallDevice) before it starts the game\n",
+               stderr);
+    std::abort();
   }
   return installed;
 }

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/core.h"
 #include "platform/core/core_state.h"
+#include "platform/host_interface.h"
 
 using namespace platform::core;
 

@@ -1,6 +1,6 @@
 // The handle table, last error, CloseHandle and the reset that tests use between cases.
-#include "platform/core.h"
 #include "platform/core/core_state.h"
+#include "platform/host_interface.h"
 
 namespace platform::core {
 

@@ -1,8 +1,8 @@
 // The message queue: one FIFO of posted and input messages in arrival order, and WM_PAINT, which
 // is made up on demand for a window that needs painting when nothing else waits and stays until
 // the window is validated.
-#include "platform/core.h"
 #include "platform/core/core_state.h"
+#include "platform/host_interface.h"
 
 using namespace platform::core;
 

@@ -1,7 +1,7 @@
 // Named mutexes: the single-instance check's way of seeing another running copy. Every handle of
 // one name in this process shares one entry; only the first create asks the device.
-#include "platform/core.h"
 #include "platform/core/core_state.h"
+#include "platform/host_interface.h"
 
 using namespace platform::core;
 

@@ -1,5 +1,5 @@
 // UTF-16 <-> UTF-8 for host programs. Unpaired surrogates and broken sequences become U+FFFD.
-#include "platform/core.h"
+#include "platform/host_interface.h"
 
 namespace platform {
 

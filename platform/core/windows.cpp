@@ -3,8 +3,8 @@
 // stock brushes.
 #include <cstring>
 
-#include "platform/core.h"
 #include "platform/core/core_state.h"
+#include "platform/host_interface.h"
 #include "platform/resources.h"
 
 using namespace platform::core;

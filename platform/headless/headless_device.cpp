@@ -7,7 +7,7 @@
 #include <cstring>
 #include <set>
 
-#include "platform/core.h"
+#include "platform/host_interface.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/core.h"
+#include "platform/host_interface.h"
 #include "platform/resources.h"
 #include "platform/sdl/icon.h"
 #include "platform/sdl/screenshot.h"

@@ -13,7 +13,7 @@
 #include "assets/records.h"
 #include "draw/font.h"
 #include "game/frame_loop.h"
-#include "platform/core.h"
+#include "platform/host_interface.h"
 
 namespace assets_test {
 

@@ -12,7 +12,7 @@
 #include "draw/back_buffer.h"
 #include "draw/font.h"
 #include "game/frame_loop.h"
-#include "platform/core.h"
+#include "platform/host_interface.h"
 #include "shell/display.h"
 #include "tests/assets/asset_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "assets/pack.h"
-#include "platform/core.h"
+#include "platform/host_interface.h"
 #include "tests/assets/asset_fixture.h"
 
 namespace assets_test {

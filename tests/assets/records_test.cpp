@@ -7,7 +7,7 @@
 #include "assets/data_directory.h"
 #include "assets/level_table.h"
 #include "assets/records.h"
-#include "platform/core.h"
+#include "platform/host_interface.h"
 #include "tests/assets/asset_fixture.h"
 
 namespace assets_test {

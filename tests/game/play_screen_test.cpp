@@ -9,8 +9,8 @@
 #include "draw/back_buffer.h"
 #include "game/frame_loop.h"
 #include "game/play_screen.h"
-#include "platform/core.h"
 #include "platform/headless/headless_device.h"
+#include "platform/host_interface.h"
 #include "shell/keys.h"
 
 namespace {

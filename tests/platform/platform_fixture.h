@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/core.h"
 #include "platform/headless/headless_device.h"
+#include "platform/host_interface.h"
 #include "platform/platform.h"
 #include "tests/support/temp_dir.h"
 

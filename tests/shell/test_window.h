@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core.h"
 #include "platform/headless/headless_device.h"
+#include "platform/host_interface.h"
 #include "platform/platform.h"
 
 namespace foundation {

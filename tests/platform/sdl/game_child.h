@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core.h"
+#include "platform/host_interface.h"
 #include "platform/sdl/sdl_device.h"
 
 struct ChildStep {

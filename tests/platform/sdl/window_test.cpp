@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core.h"
+#include "platform/host_interface.h"
 #include "shell/entry.h"
 #include "tests/e2e/trace_reader.h"
 #include "tests/platform/sdl/game_process.h"

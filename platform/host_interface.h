@@ -1,4 +1,5 @@
-// The shared core's side door for devices, host programs and tests: what the game never calls.
+// The shared core's interface for the host side -- devices, host programs and tests: what the game
+// never calls.
 #pragma once
 
 #include <cstdint>
