@@ -1,7 +1,8 @@
-// The desktop game's cost at rest: runs the real game on the SDL device, on the title screen, for
-// some seconds and reports the process's CPU share (getrusage: every thread, user and system) and
-// the frame period measured between display copies. Goal: under 5 % of one core (3 % ideal) and a
-// median period of 31 ms.
+// The desktop game's cost: runs the real game on the SDL device for some seconds, on the title
+// screen at rest or in play with the selector moving, and reports the process's CPU share
+// (getrusage: every thread, user and system) and the frame period measured between display copies.
+// Keys reach the game as SDL events, as a player's do. Goal: at or under 3 % of one core and a
+// median period of 31 ms in both scenes.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game/frame_loop.h"
 #include "platform/device.h"
 #include "platform/host_interface.h"
 #include "platform/sdl/sdl_device.h"
@@ -39,20 +41,56 @@ std::string ExecutableDirectory() {
 
 void Usage(FILE* out) {
   std::fputs(
-      "Usage: razezade-bench-desktop [--seconds N] [--sound] [--scale N]\n"
+      "Usage: razezade-bench-desktop [--scene title|play] [--seconds N] [--sound] [--scale N]\n"
       "\n"
-      "Runs the game's title screen in a window (an X display is needed: Xvfb will do) and reports\n"
-      "the CPU share of the game's process and its frame period.\n"
+      "Runs the game in a window (an X display is needed: Xvfb will do) and reports the CPU share\n"
+      "of the game's process and its frame period.\n"
+      "  --scene S    title: the title screen at rest (default); play: a level with the selector\n"
+      "               moving across the board and back, flipping at each end (keys sent as SDL\n"
+      "               events)\n"
       "  --seconds N  how long to measure, after a one-second warm-up (default 10)\n"
       "  --sound      open the audio device as the game normally does (default: muted)\n"
       "  --scale N    window scale (default 3)\n",
       out);
 }
 
+// A key as the keyboard gives it, through SDL's own queue.
+void SendKey(SDL_Keycode key, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  SDL_PushEvent(&event);
+}
+
+// The play scene's keys by display copy: B twice (title, then level select) opens a level; then
+// laps of 64 frames, right across the board, a flip, left back, a flip.
+void PlayKeys(int copy) {
+  constexpr int kFirstLap = 20;
+  switch (copy) {
+    case 5: SendKey(SDLK_b, true); return;
+    case 6: SendKey(SDLK_b, false); return;
+    case 10: SendKey(SDLK_b, true); return;
+    case 11: SendKey(SDLK_b, false); return;
+    default: break;
+  }
+  if (copy < kFirstLap) return;
+  switch ((copy - kFirstLap) % 64) {
+    case 0: SendKey(SDLK_RIGHT, true); break;
+    case 28: SendKey(SDLK_RIGHT, false); SendKey(SDLK_SPACE, true); break;
+    case 30: SendKey(SDLK_SPACE, false); SendKey(SDLK_LEFT, true); break;
+    case 58: SendKey(SDLK_LEFT, false); SendKey(SDLK_SPACE, true); break;
+    case 60: SendKey(SDLK_SPACE, false); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int seconds = 10;
+  std::string scene = "title";
   platform::sdl::DesktopOptions options;
   options.mute = true;
   for (int i = 1; i < argc; ++i) {
@@ -60,6 +98,12 @@ int main(int argc, char** argv) {
     if (option == "--help" || option == "-h") {
       Usage(stdout);
       return 0;
+    } else if (option == "--scene" && i + 1 < argc) {
+      scene = argv[++i];
+      if (scene != "title" && scene != "play") {
+        std::fprintf(stderr, "razezade-bench-desktop: --scene wants title or play, not '%s'\n", scene.c_str());
+        return 2;
+      }
     } else if (option == "--seconds" && i + 1 < argc) {
       seconds = std::atoi(argv[++i]);
     } else if (option == "--scale" && i + 1 < argc) {
@@ -110,6 +154,8 @@ int main(int argc, char** argv) {
   bool measuring = false;
   bool done = false;
   int exitCode = 0;
+  const bool play = scene == "play";
+  bool reachedPlay = false;
   {
     platform::sdl::SdlDevice device(options);
     std::string error;
@@ -118,9 +164,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     Clock::time_point started = Clock::now();
-    device.onCopyEnded = [&](int) {
+    device.onCopyEnded = [&](int copy) {
       Clock::time_point now = Clock::now();
       if (done) return;
+      if (play) PlayKeys(copy);
       if (!measuring && now - started >= std::chrono::seconds(1)) {
         measuring = true;  // past loading and the first title frames
         measureStart = now;
@@ -133,6 +180,7 @@ int main(int argc, char** argv) {
         cpuUsed = CpuSeconds() - cpuStart;
         wall = std::chrono::duration<double>(now - measureStart).count();
         draws = device.Window().Draws() - drawsStart;
+        reachedPlay = CurrentScreen == ScreenPlay;
         done = true;
         platform::RequestClose();
       }
@@ -149,6 +197,10 @@ int main(int argc, char** argv) {
                  exitCode);
     return 1;
   }
+  if (play && !reachedPlay) {
+    std::fprintf(stderr, "razezade-bench-desktop: the play scene never reached the play screen\n");
+    return 1;
+  }
   std::vector<double> periods;
   for (size_t i = 1; i < copies.size(); ++i) {
     periods.push_back(std::chrono::duration<double, std::milli>(copies[i] - copies[i - 1]).count());
@@ -156,9 +208,10 @@ int main(int argc, char** argv) {
   std::sort(periods.begin(), periods.end());
   double median = periods[periods.size() / 2];
   double share = 100.0 * cpuUsed / wall;
-  std::printf("title screen, %.1f s, %zu frames, %llu window redraws\n", wall, periods.size(),
+  std::printf("%s, %.1f s, %zu frames, %llu window redraws\n",
+              play ? "play, selector moving" : "title screen", wall, periods.size(),
               static_cast<unsigned long long>(draws));
-  std::printf("cpu: %.2f %% of one core (goal under 5 %%, 3 %% ideal)\n", share);
+  std::printf("cpu: %.2f %% of one core (goal at or under 3 %%)\n", share);
   std::printf("frame period: median %.2f ms, min %.2f ms, max %.2f ms (goal 31 ms +/- 1)\n", median,
               periods.front(), periods.back());
   return 0;

@@ -1,0 +1,389 @@
+// The game's own work, measured on the headless device with Google Benchmark: each screen's frame
+// (handler plus present), the display copy in every layout, picture decoding, asset loading, the
+// start-up, and the level solver. The floor runs in the same process: two 77440-byte copies, the
+// least a frame can do (compose, then copy to the display). After the run every figure is printed
+// again as a ratio to the floor, so that the goals can be read on a busy machine too.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/data_directory.h"
+#include "assets/game_assets.h"
+#include "assets/picture.h"
+#include "draw/back_buffer.h"
+#include "game/frame_loop.h"
+#include "game/help_screen.h"
+#include "game/level_select_screen.h"
+#include "game/play_screen.h"
+#include "game/title_screen.h"
+#include "platform/host_interface.h"
+#include "platform/headless/headless_device.h"
+#include "shell/display.h"
+#include "shell/entry.h"
+#include "shell/keys.h"
+#include "tools/levels/level_table.h"
+#include "tools/levels/solver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the game, loaded once on a headless device rooted at a private copy of the pack ----------
+
+std::string PackDirectory() {
+  if (const char* given = std::getenv("RZ_BENCH_PACK")) return given;
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string exe = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string("./x");
+  return exe.substr(0, exe.rfind('/')) + "/Graph";
+}
+
+struct Game {
+  platform::HeadlessDevice device;
+  fs::path root;
+  HWND window = nullptr;
+
+  // The game's own window procedure makes the window, so the display, the key input and the back
+  // buffer are set up as at a real start.
+  bool Start(const platform::HeadlessDisplayConfig& display) {
+    platform::InstallDevice(&device);
+    platform::ResetPlatform();
+    device.SetRoot(root.string());
+    device.SetModulePath(u"\\razezade.exe");
+    device.ConfigureDisplay(display);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.lpszClassName = MainWindowClassName;
+    if (RegisterClassW(&windowClass) == 0) return false;
+    window = CreateWindowExW(0, MainWindowClassName, MainWindowTitle, WS_VISIBLE, 0, 0, ScreenWidth,
+                             ScreenHeight, nullptr, nullptr, nullptr, nullptr);
+    return window != nullptr && BackBufferPixels() != nullptr;
+  }
+
+  void Stop() {
+    if (window != nullptr && MainWindowDestroyed == 0) DestroyWindow(window);
+    window = nullptr;
+    platform::ResetPlatform();
+    platform::InstallDevice(nullptr);
+  }
+};
+
+fs::path PrivateRoot() {
+  static fs::path root;
+  if (!root.empty()) return root;
+  char scratch[] = "/tmp/rz-bench-XXXXXX";
+  if (mkdtemp(scratch) == nullptr) {
+    std::perror("razezade-bench: mkdtemp");
+    std::exit(1);
+  }
+  root = scratch;
+  fs::create_directories(root / "Graph");
+  const fs::path pack = PackDirectory();
+  std::error_code error;
+  for (const char* name : {"vornsel.idx", "vornsel.dat"}) {
+    fs::copy_file(pack / name, root / "Graph" / name, error);
+    if (error) {
+      std::fprintf(stderr, "razezade-bench: cannot copy %s: %s (build the default pack first)\n",
+                   (pack / name).c_str(), error.message().c_str());
+      std::exit(1);
+    }
+  }
+  return root;
+}
+
+// The loaded game that the frame benchmarks share.
+Game& LoadedGame() {
+  static Game* game = nullptr;
+  if (game == nullptr) {
+    game = new Game;
+    game->root = PrivateRoot();
+    if (!game->Start({})) {
+      std::fprintf(stderr, "razezade-bench: the game's window could not be made\n");
+      std::exit(1);
+    }
+    ResolveDataDirectory();
+    LoadAssets();
+    ClearBackBuffer(0);
+    StartupSoundPending = 0;
+  }
+  return *game;
+}
+
+void QueueKey(UINT message, DWORD key) { platform::QueueInputMessage(message, key, 0); }
+
+// ---- the floor: a frame's unavoidable memory work -----------------------------------------------
+
+void Floor(benchmark::State& state) {
+  Game& game = LoadedGame();
+  uint8_t* display = static_cast<uint8_t*>(game.device.Display().frame);
+  for (auto _ : state) {
+    std::memcpy(BackBuffer, TitlePicture, BackBufferBytes);
+    benchmark::ClobberMemory();
+    std::memcpy(display, BackBuffer, BackBufferBytes);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(Floor)->Name("floor/two_77440_byte_copies");
+
+// ---- frames: handler plus present, as the frame loop runs them --------------------------------
+
+void TitleFrame(benchmark::State& state) {
+  LoadedGame();
+  for (auto _ : state) {
+    CurrentScreen = ScreenTitle;
+    TitleScreenFrame();
+    PresentFrame();
+  }
+}
+BENCHMARK(TitleFrame)->Name("frame/title");
+
+void LevelSelectFrame(benchmark::State& state) {
+  LoadedGame();
+  for (auto _ : state) {
+    CurrentScreen = ScreenLevelSelect;
+    LevelListTop = static_cast<int32_t>(state.range(0));
+    LevelSelectScreenFrame();
+    PresentFrame();
+  }
+}
+BENCHMARK(LevelSelectFrame)->Name("frame/level_select/top")->Arg(LevelListTopMin)->Arg(47)->Arg(LevelListTopMax);
+
+constexpr int kBenchLevel = 17;
+
+void PlayAtRestFrame(benchmark::State& state) {
+  LoadedGame();
+  StartLevel(kBenchLevel);
+  Selector = SelectorState{66, 88, 0, 0, 0};
+  for (auto _ : state) {
+    // The clock and the count stay where they are, so the frame neither times out nor changes.
+    PlayFrameCount = 1234;
+    PlayScreenFrame();
+    PresentFrame();
+  }
+}
+BENCHMARK(PlayAtRestFrame)->Name("frame/play/at_rest");
+
+// One lap: right across the board, a flip, left back, a flip; the level starts afresh each lap.
+void PlayMovingFrame(benchmark::State& state) {
+  LoadedGame();
+  constexpr int kLap = 64;
+  int frame = 0;
+  for (auto _ : state) {
+    if (frame == 0) {
+      StartLevel(kBenchLevel);
+      Selector = SelectorState{0, 66, 0, 0, 0};
+      QueueKey(WM_KEYDOWN, KeyCodeList.vkRight);
+    } else if (frame == 28) {
+      QueueKey(WM_KEYUP, KeyCodeList.vkRight);
+      QueueKey(WM_KEYDOWN, KeyCodeList.vkStart);
+    } else if (frame == 30) {
+      QueueKey(WM_KEYUP, KeyCodeList.vkStart);
+      QueueKey(WM_KEYDOWN, KeyCodeList.vkLeft);
+    } else if (frame == 58) {
+      QueueKey(WM_KEYUP, KeyCodeList.vkLeft);
+      QueueKey(WM_KEYDOWN, KeyCodeList.vkStart);
+    } else if (frame == 60) {
+      QueueKey(WM_KEYUP, KeyCodeList.vkStart);
+    }
+    frame = (frame + 1) % kLap;
+    PlayScreenFrame();
+    if (PlayState == Playing) PlayFrameCount += 1;
+    PresentFrame();
+  }
+  if (CurrentScreen != ScreenPlay) state.SkipWithError("the play screen was left");
+}
+BENCHMARK(PlayMovingFrame)->Name("frame/play/moving_and_flipping");
+
+void HelpFrame(benchmark::State& state) {
+  LoadedGame();
+  for (auto _ : state) {
+    CurrentScreen = ScreenHelp;
+    HelpScreenFrame();
+    PresentFrame();
+  }
+}
+BENCHMARK(HelpFrame)->Name("frame/help");
+
+// ---- the display copy in the layouts a device may give ------------------------------------------
+
+struct CopyLayout {
+  const char* name;
+  DWORD width, height;
+  LONG xPitch, yPitch;
+};
+
+const CopyLayout kCopyLayouts[] = {
+    {"copy/plain_2_352", 176, 220, 2, 352},
+    {"copy/wide_2_480", 240, 320, 2, 480},
+    {"copy/rotated_440_-2", 176, 220, 440, -2},
+    {"copy/rotated_-440_2", 176, 220, -440, 2},
+};
+
+void CopyInLayout(benchmark::State& state, const CopyLayout& layout) {
+  Game& game = LoadedGame();
+  std::memcpy(BackBuffer, TitlePicture, BackBufferBytes);
+  platform::HeadlessDisplayConfig config;
+  config.width = layout.width;
+  config.height = layout.height;
+  config.xPitch = layout.xPitch;
+  config.yPitch = layout.yPitch;
+  CloseDisplay();
+  game.device.ConfigureDisplay(config);
+  OpenDisplay(game.window);
+  for (auto _ : state) {
+    CopyToDisplay();
+    benchmark::ClobberMemory();
+  }
+  if (!game.device.GuardsIntact()) state.SkipWithError("the copy wrote outside the display");
+  CloseDisplay();
+  game.device.ConfigureDisplay({});
+  OpenDisplay(game.window);
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+void DecodeTitlePicture(benchmark::State& state) {
+  LoadedGame();
+  static Rgb565 picture[ScreenWidth * ScreenHeight];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DecodePicture("front.tga", ScreenWidth, ScreenHeight, picture));
+  }
+}
+BENCHMARK(DecodeTitlePicture)->Name("load/decode_picture_176x220");
+
+void LoadAllAssets(benchmark::State& state) {
+  LoadedGame();
+  for (auto _ : state) {
+    ReleaseAssets();
+    LoadAssets();
+  }
+  StartupSoundPending = 0;
+}
+BENCHMARK(LoadAllAssets)->Name("load/load_assets");
+
+// The whole start as the device's start-up code runs it, to the first title frame on the display;
+// the game is closed there and its end is not timed.
+void StartUp(benchmark::State& state) {
+  Game& loaded = LoadedGame();
+  ReleaseAssets();
+  loaded.Stop();
+  for (auto _ : state) {
+    platform::HeadlessDevice device;
+    device.SetRoot(PrivateRoot().string());
+    device.SetModulePath(u"\\razezade.exe");
+    platform::InstallDevice(&device);
+    platform::ResetPlatform();
+    CurrentScreen = ScreenTitle;
+    QuitRequested = 0;
+    FrameClockStarted = 0;
+    StartupSoundPending = 1;
+    auto started = std::chrono::steady_clock::now();
+    double seconds = 0;
+    // Copy 1 is the black frame, 2 the loading frame, 3 the first title frame.
+    device.onCopyEnded = [&](int copy) {
+      if (copy != 3) return;
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      platform::RequestClose();
+    };
+    WCHAR commandLine[1] = {0};
+    WinMain(nullptr, nullptr, commandLine, SW_SHOW);
+    state.SetIterationTime(seconds);
+    platform::ResetPlatform();
+    platform::InstallDevice(nullptr);
+  }
+  // The frame benchmarks that may follow get a fresh game.
+  if (!loaded.Start({})) state.SkipWithError("the game's window could not be made again");
+  ResolveDataDirectory();
+  LoadAssets();
+  StartupSoundPending = 0;
+}
+BENCHMARK(StartUp)->Name("load/start_up_to_first_title_frame")->UseManualTime();
+
+// ---- the level solver on every level of the default pack ----------------------------------------
+
+void SolveAllLevels(benchmark::State& state) {
+  const rz::levels::LevelTable table = rz::levels::LoadLevelTable(PackDirectory());
+  for (auto _ : state) {
+    for (int level = 0; level < rz::levels::kLevelCount; ++level) {
+      benchmark::DoNotOptimize(rz::levels::SolveLevel(table, level));
+    }
+  }
+}
+BENCHMARK(SolveAllLevels)->Name("solver/all_100_levels")->Unit(benchmark::kMillisecond);
+
+// ---- after the run: every figure against the floor ----------------------------------------------
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const double ns = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
+      times_.emplace_back(run.benchmark_name(), ns);
+    }
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    double floor = 0, plain = 0;
+    for (const auto& [name, ns] : times_) {
+      if (name.rfind("floor/", 0) == 0) floor = ns;
+      if (name.rfind("copy/plain", 0) == 0) plain = ns;
+    }
+    std::FILE* out = stdout;
+    std::fprintf(out, "\n%-44s %14s %10s %10s\n", "against the floor", "ns", "x floor", "x plain");
+    for (const auto& [name, ns] : times_) {
+      std::fprintf(out, "%-44s %14.0f ", name.c_str(), ns);
+      if (floor > 0) {
+        std::fprintf(out, "%10.2f ", ns / floor);
+      } else {
+        std::fprintf(out, "%10s ", "-");
+      }
+      if (name.rfind("copy/", 0) == 0 && plain > 0) {
+        std::fprintf(out, "%10.2f", ns / plain);
+      }
+      std::fprintf(out, "\n");
+    }
+  }
+
+ private:
+  static double Multiplier(benchmark::TimeUnit unit) {
+    switch (unit) {
+      case benchmark::kSecond:
+        return 1e9;
+      case benchmark::kMillisecond:
+        return 1e6;
+      case benchmark::kMicrosecond:
+        return 1e3;
+      default:
+        return 1;
+    }
+  }
+  std::vector<std::pair<std::string, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const CopyLayout& layout : kCopyLayouts) {
+    benchmark::RegisterBenchmark(layout.name, [&layout](benchmark::State& state) { CopyInLayout(state, layout); });
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(PrivateRoot(), ignored);
+  return 0;
+}

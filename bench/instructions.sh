@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Instructions per frame for each screen, counted by callgrind on `razezade --headless`: each
+# screen runs twice, for SHORT and for LONG frames, and the difference over LONG - SHORT frames
+# leaves out the start-up, the loading and the end. Counts do not depend on how busy the machine is.
+set -euo pipefail
+
+usage() {
+  cat <<'EOF'
+Usage: bench/instructions.sh [--build DIR] [--short N] [--long N] [--help]
+
+Counts the instructions of one frame of each screen (title, level select, play at rest, play with
+the selector moving and flipping, help) with valgrind's callgrind, by the difference of a run of
+LONG frames and one of SHORT frames of `razezade --headless`.
+  --build DIR  the build tree whose bin/razezade and bin/Graph to use (default build/release)
+  --short N    the shorter run, in frames (default 100)
+  --long N     the longer run, in frames (default 400)
+EOF
+}
+
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$here/../build/release"
+short=100
+long=400
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --help|-h) usage; exit 0 ;;
+    --build) build="${2:?--build wants a directory}"; shift 2 ;;
+    --short) short="${2:?--short wants a number}"; shift 2 ;;
+    --long) long="${2:?--long wants a number}"; shift 2 ;;
+    *) echo "instructions.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
+  esac
+done
+case "$short$long" in *[!0-9]*|'') echo "instructions.sh: --short and --long want whole numbers" >&2; exit 2 ;; esac
+if [ "$short" -lt 10 ] || [ "$long" -le "$short" ]; then
+  echo "instructions.sh: wants 10 <= SHORT < LONG (got $short and $long)" >&2
+  exit 2
+fi
+
+game="$build/bin/razezade"
+if [ ! -x "$game" ] || [ ! -f "$build/bin/Graph/vornsel.idx" ]; then
+  echo "instructions.sh: no game or pack in $build/bin (build it first: cmake --build $build)" >&2
+  exit 1
+fi
+if ! command -v valgrind >/dev/null 2>&1; then
+  source "$here/../tools/setup/setup.sh"
+  rz_install_packages valgrind || exit 1
+fi
+
+work="$(mktemp -d /tmp/rz-instructions-XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+
+# Each scene is a script that reaches its screen within the first few frames and stays there.
+scene_script() {
+  case "$1" in
+    title) : ;;
+    level_select) printf '1 down b\n2 up b\n' ;;
+    play_at_rest) printf '1 down b\n2 up b\n4 down b\n5 up b\n' ;;
+    play_moving)
+      # Right across the board, a flip, left back, a flip: one lap every 64 frames.
+      printf '1 down b\n2 up b\n4 down b\n5 up b\n'
+      local lap
+      for ((lap = 8; lap < long + 64; lap += 64)); do
+        printf '%d down right\n%d up right\n%d down start\n%d up start\n' \
+          "$lap" "$((lap + 28))" "$((lap + 28))" "$((lap + 30))"
+        printf '%d down left\n%d up left\n%d down start\n%d up start\n' \
+          "$((lap + 30))" "$((lap + 58))" "$((lap + 58))" "$((lap + 60))"
+      done
+      ;;
+    help) printf '1 down b\n2 up b\n4 down b\n5 up b\n7 down a\n8 up a\n' ;;
+  esac
+}
+
+# Instructions of the whole run (callgrind's "Collected" total).
+count_run() {
+  local script="$1" frames="$2" root="$3"
+  local out="$work/callgrind.out"
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$game" --headless --root "$root" \
+    --script "$script" --frames "$frames" >/dev/null 2>"$work/valgrind.log" || {
+    echo "instructions.sh: the run failed; valgrind says:" >&2
+    cat "$work/valgrind.log" >&2
+    exit 1
+  }
+  sed -n 's/^summary: *//p' "$out"
+}
+
+printf '%-14s %16s\n' "scene" "instructions/frame"
+for scene in title level_select play_at_rest play_moving help; do
+  root="$work/root-$scene"
+  mkdir -p "$root/Graph"
+  cp "$build/bin/Graph/vornsel.idx" "$build/bin/Graph/vornsel.dat" "$root/Graph/"
+  scene_script "$scene" > "$work/$scene.script"
+  a="$(count_run "$work/$scene.script" "$short" "$root")"
+  rm -f "$root/Graph/KQhighscore.dat"
+  b="$(count_run "$work/$scene.script" "$long" "$root")"
+  printf '%-14s %16d\n' "$scene" "$(( (b - a) / (long - short) ))"
+done
