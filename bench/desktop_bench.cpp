@@ -32,13 +32,6 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-std::string ExecutableDirectory() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string full = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string(".");
-  return full.substr(0, full.rfind('/'));
-}
-
 void Usage(FILE* out) {
   std::fputs(
       "Usage: razezade-bench-desktop [--scene title|play] [--seconds N] [--sound] [--scale N]\n"
@@ -120,7 +113,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "razezade-bench-desktop: --seconds wants 1 to 3600, --scale 1 to 16\n");
     return 2;
   }
-  std::string pack = ExecutableDirectory() + "/Graph";
+  std::string pack = RZ_GRAPH_DIR;  // the build's default pack
   struct stat info {};
   if (stat((pack + "/vornsel.idx").c_str(), &info) != 0) {
     std::fprintf(stderr, "razezade-bench-desktop: no pack in %s (build the default pack first)\n", pack.c_str());

@@ -41,10 +41,7 @@ namespace fs = std::filesystem;
 
 std::string PackDirectory() {
   if (const char* given = std::getenv("RZ_BENCH_PACK")) return given;
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string exe = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string("./x");
-  return exe.substr(0, exe.rfind('/')) + "/Graph";
+  return RZ_GRAPH_DIR;  // the build's default pack
 }
 
 struct Game {

@@ -39,7 +39,7 @@ if [ "$quick" -eq 1 ]; then
 fi
 
 echo "== razezade-bench (headless, Google Benchmark) =="
-"$build/bin/razezade-bench" "${bench_options[@]}" || status=1
+"$build/bench/razezade-bench" "${bench_options[@]}" || status=1
 
 echo
 echo "== instructions per frame (callgrind) =="
@@ -66,6 +66,6 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 for scene in title play; do
-  DISPLAY=":$display_number" "$build/bin/razezade-bench-desktop" --scene "$scene" --seconds "$seconds" || status=1
+  DISPLAY=":$display_number" "$build/bench/razezade-bench-desktop" --scene "$scene" --seconds "$seconds" || status=1
 done
 exit $status

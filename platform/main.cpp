@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/runner/headless_run.h"
+#include "razezade_version.h"
 
 #ifdef RZ_HAVE_SDL
 #include "platform/sdl/desktop.h"
@@ -21,6 +22,10 @@ bool HasOption(int argc, char** argv, const char* option) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (HasOption(argc, argv, "--version")) {
+    std::puts("razezade " RZ_VERSION);
+    return 0;
+  }
   if (HasOption(argc, argv, "--headless")) return runner::RunHeadless(argc, argv);
 #ifdef RZ_HAVE_SDL
   // The desktop device reads its own options, --help included.

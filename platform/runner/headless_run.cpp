@@ -287,6 +287,7 @@ void PrintHeadlessUsage(std::FILE* out) {
       "                           \\razezade.exe, so the data directory is DIR/Graph/ (default:\n"
       "                           the host's /, so Graph/ beside the executable)\n"
       "  --help                   show this help\n"
+      "  --version                show the version\n"
       "\n"
       "Exit status: 0 when the run ends (quit, closed or frames), 1 when a trace or screenshot\n"
       "could not be written, 2 for a usage or script error.\n",

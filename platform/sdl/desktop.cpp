@@ -26,6 +26,7 @@ std::string DesktopUsage() {
       "                       so the pack is read from DIR/Graph/\n"
       "  --display-layout X,Y report display pitches X and Y in bytes (for tests; default 2,352)\n"
       "  --help               show this text\n"
+      "  --version            show the version\n"
       "\n"
       "Controls:\n"
       "  Arrow keys           up, down, left, right\n"

@@ -1,6 +1,6 @@
 // A short session on the default pack, kept as a regression check: its trace must stay the same
 // byte for byte. After a deliberate change of the game or the default pack, regenerate it with
-//   RZ_REGENERATE_GOLDEN=1 <build>/bin/e2e_golden_test
+//   RZ_REGENERATE_GOLDEN=1 <build>/tests/bin/e2e_golden_test
 // and review the difference before committing it.
 #include <gtest/gtest.h>
 

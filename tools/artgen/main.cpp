@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "razezade_version.h"
 #include "tools/artgen/contact.h"
 #include "tools/artgen/font.h"
 #include "tools/artgen/icon.h"
@@ -43,7 +44,7 @@ const char kUsage[] =
     "LEVELS.dat is a level table of exactly 6400 bytes; without it, made-up levels are drawn. PNG\n"
     "inputs may be at most 4096 x 4096.\n"
     "\n"
-    "Output is the same on every run. Errors name the file and what is wrong; exit status 1 on\n"
+    "--version shows the version. Output is the same on every run. Errors name the file and what is wrong; exit status 1 on\n"
     "failure, 2 on a usage error.\n";
 
 int Usage(const char* problem) {
@@ -265,6 +266,10 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command given");
+  if (args[0] == "--version") {
+    std::puts("razezade-artgen " RZ_VERSION);
+    return 0;
+  }
   for (const std::string& a : args)
     if (a == "--help" || a == "-h") return Usage(nullptr);
   try {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "razezade_version.h"
 #include "tools/levels/generator.h"
 #include "tools/levels/level_source.h"
 #include "tools/levels/level_table.h"
@@ -186,7 +187,8 @@ void PrintOverview(std::ostream& out) {
     out << "usage: " << kTool << " COMMAND [ARGS]\n\n"
         << "Solves, checks, shows and builds the level table (levels.dat) of RazezAde.\n\ncommands:\n";
     for (const auto& [name, command] : Commands()) out << "  " << command.usage << "\n";
-    out << "\n'" << kTool << " COMMAND --help' or '" << kTool << " help COMMAND' describes a command.\n";
+    out << "\n'" << kTool << " COMMAND --help' or '" << kTool << " help COMMAND' describes a command; '" << kTool
+        << " --version' shows the version.\n";
 }
 
 void PrintCommandHelp(const Command& command) {
@@ -200,6 +202,10 @@ int main(int argc, char** argv) {
     if (args.empty()) {
         PrintOverview(std::cerr);
         return kExitUsage;
+    }
+    if (args[0] == "--version") {
+        std::cout << kTool << " " RZ_VERSION "\n";
+        return 0;
     }
     if (args[0] == "--help" || args[0] == "-h" || (args[0] == "help" && args.size() == 1)) {
         PrintOverview(std::cout);

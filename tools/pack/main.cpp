@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "razezade_version.h"
 #include "tools/pack/pack_commands.h"
 
 namespace {
@@ -25,7 +26,7 @@ const char* const kToolHelp =
     "  extract PACKDIR NAME OUT [--png]  write one entry's bytes, or a picture as the game shows it\n"
     "  verify PACKDIR                    check every entry the game reads\n"
     "\n"
-    "'razezade-pack COMMAND --help' describes a command.\n"
+    "'razezade-pack COMMAND --help' describes a command; 'razezade-pack --version' shows the version.\n"
     "Exit status: 0 on success, 1 when a file is faulty or cannot be read or written, 2 on bad usage.\n";
 
 const char* const kBuildHelp =
@@ -92,6 +93,10 @@ int Run(const std::vector<std::string>& args) {
     const std::string& command = args[0];
     if (IsHelp(command)) {
         std::cout << kToolHelp;
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << "razezade-pack " RZ_VERSION "\n";
         return 0;
     }
     struct Command {
