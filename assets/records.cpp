@@ -68,8 +68,11 @@ void SaveRecords() {
   for (int i = 0; i < RecordTableBytes; ++i) image[i] = RecordByte(i);
 
   // The new table goes to a file of its own and replaces the records file only once it is whole:
-  // a crash or a failed write at any point leaves either the old table or the new one.
-  const HANDLE file = CreateFileW(tempPath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+  // a crash or a failed write at any point leaves either the old table or the new one. That file
+  // is made new, so whatever an interrupted save left in its place (a link too) is never written
+  // through.
+  DeleteFileW(tempPath);
+  const HANDLE file = CreateFileW(tempPath, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DeleteFileW(tempPath);

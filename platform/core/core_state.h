@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/platform.h"
@@ -22,10 +23,16 @@ constexpr DWORD kErrorClassAlreadyExists = 1410;
 
 enum class HandleKind { File, Mutex, Window, Icon, Brush, ForeignWindow };
 
+// Small reads are served from a buffer that holds the bytes from bufferStart on; the descriptor
+// stands at bufferStart + bufferUsed while the buffer holds anything.
 struct OpenFile {
   int fd = -1;
   bool canRead = false;
   bool canWrite = false;
+  std::vector<uint8_t> buffer;
+  int64_t bufferStart = 0;
+  size_t bufferUsed = 0;
+  size_t bufferPosition = 0;
 };
 
 struct WindowClass {

@@ -1,6 +1,8 @@
 // Files on the host under the device's file-system root. Device paths are backslash paths from
-// "\"; a path with a ".." component or an embedded NUL is refused, so no device path reaches
-// outside the root. Before each file call the device may make it fail (crash tests).
+// "\"; a path with a ".." component or an embedded NUL is refused, and every open goes through the
+// jail (file_jail.h), so neither a device path nor a link reaches outside the root. Only regular
+// files open. Reads go through a buffer, so scanning an index record by record costs what its
+// bytes cost. Before each file call the device may make it fail (crash tests).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include "platform/core/core_state.h"
 #include "platform/host_interface.h"
+#include "platform/core/file_jail.h"
 
 using namespace platform::core;
 
@@ -69,44 +72,49 @@ bool MapPath(const std::u16string& devicePath, std::string* hostPath) {
   return true;
 }
 
-// Maps a path argument, setting the last error when it cannot be used.
-bool MapArgument(LPCWSTR devicePath, std::string* hostPath) {
+// Splits a path argument into its host components, setting the last error when it cannot be used.
+bool PartsOfArgument(LPCWSTR devicePath, std::vector<std::string>* parts) {
   if (devicePath == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  if (!MapPath(devicePath, hostPath)) {
+  bool valid = false;
+  *parts = SplitDevicePath(devicePath, &valid);
+  if (!valid) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
   return true;
 }
 
-std::string ParentOf(const std::string& hostPath) {
-  size_t slash = hostPath.find_last_of('/');
-  if (slash == std::string::npos) {
-    return ".";
+std::vector<std::string> ParentParts(const std::vector<std::string>& parts) {
+  return std::vector<std::string>(parts.begin(), parts.end() - (parts.empty() ? 0 : 1));
+}
+
+// The folder that holds a file, opened inside the jail (links on the way followed while they stay
+// in it); -1 with errno when there is none.
+int OpenParent(const std::vector<std::string>& parts) {
+  return OpenBeneath(platform::CurrentDevice()->FileSystemRoot(), ParentParts(parts),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, true);
+}
+
+bool ParentIsDirectory(const std::vector<std::string>& parts) {
+  int fd = OpenParent(parts);
+  if (fd < 0) {
+    return false;
   }
-  return slash == 0 ? "/" : hostPath.substr(0, slash);
+  close(fd);
+  return true;
 }
 
-bool IsDirectory(const std::string& hostPath) {
-  struct stat info {};
-  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool Exists(const std::string& hostPath) {
-  struct stat info {};
-  return lstat(hostPath.c_str(), &info) == 0;
-}
-
-DWORD ErrorFor(int error, const std::string& hostPath) {
+DWORD ErrorFor(int error, const std::vector<std::string>& parts) {
   switch (error) {
     case ENOENT:
-      return IsDirectory(ParentOf(hostPath)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+      return ParentIsDirectory(parts) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
+    case EXDEV:
       return ERROR_PATH_NOT_FOUND;
     case EEXIST:
       return kErrorFileExists;
@@ -125,14 +133,57 @@ OpenFile* FindFile(HANDLE file) {
   return found == files.end() ? nullptr : &found->second;
 }
 
-bool SyncDirectory(const std::string& directory) {
-  int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+// A file's folder and its own name, for the calls that act on a name rather than a descriptor.
+struct Entry {
+  int folder = -1;
+  std::string name;
+  ~Entry() {
+    if (folder >= 0) {
+      close(folder);
+    }
+  }
+};
+
+bool OpenEntry(const std::vector<std::string>& parts, Entry* entry) {
+  if (parts.empty()) {
+    SetLastError(ERROR_ACCESS_DENIED);  // the root itself is no file
     return false;
   }
-  bool synced = fsync(fd) == 0;
-  close(fd);
-  return synced;
+  entry->folder = OpenParent(parts);
+  if (entry->folder < 0) {
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorFor(errno, parts));
+    return false;
+  }
+  entry->name = parts.back();
+  return true;
+}
+
+// What the name itself is, without following a link there: 0 when nothing is there.
+mode_t TypeOf(const Entry& entry) {
+  struct stat info {};
+  return fstatat(entry.folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+             ? (info.st_mode & S_IFMT)
+             : 0;
+}
+
+// The part of a read buffer not yet handed out is ahead of the descriptor's position: put the
+// descriptor where the caller stands before it is used directly.
+bool SettleBuffer(OpenFile* open) {
+  bool settled = true;
+  if (open->bufferUsed != 0 && open->bufferPosition != open->bufferUsed) {
+    settled = lseek(open->fd, open->bufferStart + static_cast<off_t>(open->bufferPosition),
+                    SEEK_SET) >= 0;
+  }
+  open->bufferUsed = 0;
+  open->bufferPosition = 0;
+  return settled;
+}
+
+int64_t PositionOf(const OpenFile& open) {
+  if (open.bufferUsed != 0) {
+    return open.bufferStart + static_cast<int64_t>(open.bufferPosition);
+  }
+  return lseek(open.fd, 0, SEEK_CUR);
 }
 
 }  // namespace
@@ -171,8 +222,8 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  std::string host;
-  if (!MapArgument(path, &host)) {
+  std::vector<std::string> parts;
+  if (!PartsOfArgument(path, &parts)) {
     return INVALID_HANDLE_VALUE;
   }
   bool canRead = (access & GENERIC_READ) != 0;
@@ -181,47 +232,72 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  int flags = 0;
+  bool creates = false;
   bool truncates = false;
+  bool mustBeNew = false;
   switch (disposition) {
     case CREATE_NEW:
-      flags = O_CREAT | O_EXCL;
+      creates = mustBeNew = true;
       break;
     case CREATE_ALWAYS:
-      flags = O_CREAT | O_TRUNC;
-      truncates = true;
+      creates = truncates = true;
       break;
     case OPEN_EXISTING:
       break;
     case OPEN_ALWAYS:
-      flags = O_CREAT;
+      creates = true;
       break;
     case TRUNCATE_EXISTING:
       if (!canWrite) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
       }
-      flags = O_TRUNC;
       truncates = true;
       break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;
   }
-  if (IsDirectory(host)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  // Truncating needs a writable descriptor even when the caller only reads. The open never
+  // waits (a FIFO would block it) and never truncates: only a regular file may be cut.
+  int mode = (canWrite || truncates) ? (canRead || truncates ? O_RDWR : O_WRONLY) : O_RDONLY;
+  int flags = mode | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  // A file that may be created or replaced is never reached through a link at its own name.
+  const bool followLast = !creates && !truncates;
+  const std::string root = platform::CurrentDevice()->FileSystemRoot();
+  bool existed = true;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    if (!mustBeNew) {
+      fd = OpenBeneath(root, parts, flags, 0, followLast);
+      if (fd >= 0 || errno != ENOENT || !creates) {
+        break;
+      }
+    }
+    // Not there: make it, and only as a new file, so that nothing raced into its place is used.
+    fd = OpenBeneath(root, parts, flags | O_CREAT | O_EXCL, 0644, false);
+    existed = fd < 0;
+    if (fd >= 0 || errno != EEXIST || mustBeNew) {
+      break;
+    }
+  }
+  if (fd < 0) {
+    SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFor(errno, parts));
     return INVALID_HANDLE_VALUE;
   }
-  bool existed = Exists(host);
-  // Truncating needs a writable descriptor even when the caller only reads.
-  int mode = (canWrite || truncates) ? (canRead || truncates ? O_RDWR : O_WRONLY) : O_RDONLY;
-  int fd = open(host.c_str(), mode | flags | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    SetLastError(ErrorFor(errno, host));
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (truncates && ftruncate(fd, 0) != 0)) {
+    close(fd);
+    SetLastError(ERROR_ACCESS_DENIED);  // a folder, a device, a FIFO, a socket: not a file
     return INVALID_HANDLE_VALUE;
   }
   uintptr_t value = NewHandle(HandleKind::File);
-  CoreState().files[value] = OpenFile{fd, canRead, canWrite};
+  OpenFile& file = CoreState().files[value];
+  file.fd = fd;
+  file.canRead = canRead;
+  file.canWrite = canWrite;
   bool reportsExisting = (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && existed;
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return HandleFrom<HANDLE>(value);
@@ -230,6 +306,42 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
 namespace {
 
 enum class Direction { Read, Write };
+
+constexpr size_t kReadBuffer = 64 * 1024;
+
+// One host transfer, repeated after a signal: bytes moved, 0 at the end of the file, -1 on error.
+ssize_t HostTransfer(Direction direction, int fd, uint8_t* bytes, size_t count) {
+  for (;;) {
+    ssize_t done = direction == Direction::Read ? read(fd, bytes, count) : write(fd, bytes, count);
+    if (done >= 0 || errno != EINTR) {
+      return done;
+    }
+  }
+}
+
+// Reads the next bytes: from the buffer, straight into the caller's memory for a large request,
+// or by filling the buffer. 0 at the end of the file, -1 on error.
+ssize_t ReadSome(OpenFile* open, uint8_t* bytes, size_t count) {
+  if (open->bufferPosition < open->bufferUsed) {
+    size_t take = std::min(count, open->bufferUsed - open->bufferPosition);
+    std::memcpy(bytes, open->buffer.data() + open->bufferPosition, take);
+    open->bufferPosition += take;
+    return static_cast<ssize_t>(take);
+  }
+  if (count >= kReadBuffer) {
+    open->bufferUsed = open->bufferPosition = 0;  // the descriptor already stands where we read
+    return HostTransfer(Direction::Read, open->fd, bytes, count);
+  }
+  open->buffer.resize(kReadBuffer);
+  ssize_t filled = HostTransfer(Direction::Read, open->fd, open->buffer.data(), kReadBuffer);
+  if (filled <= 0) {
+    return filled;  // the buffer keeps what it held, still true of the file's bytes
+  }
+  open->bufferStart = lseek(open->fd, 0, SEEK_CUR) - filled;
+  open->bufferUsed = static_cast<size_t>(filled);
+  open->bufferPosition = 0;
+  return ReadSome(open, bytes, count);
+}
 
 // The one loop behind ReadFile and WriteFile: checks the call, then moves bytes until the count
 // is done, the file ends (reads only) or the host refuses, reporting what was moved either way.
@@ -255,14 +367,15 @@ BOOL Transfer(Direction direction, HANDLE file, uint8_t* bytes, DWORD count, DWO
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (!reading && !SettleBuffer(open)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
   DWORD total = 0;
   BOOL result = TRUE;
   while (total < count) {
-    ssize_t done = reading ? read(open->fd, bytes + total, count - total)
-                           : write(open->fd, bytes + total, count - total);
-    if (done < 0 && errno == EINTR) {
-      continue;
-    }
+    ssize_t done = reading ? ReadSome(open, bytes + total, count - total)
+                           : HostTransfer(direction, open->fd, bytes + total, count - total);
     if (done == 0 && reading) {
       break;  // the end of the file
     }
@@ -310,7 +423,7 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
                                             static_cast<uint32_t>(distance));
   int64_t base = 0;
   if (method == FILE_CURRENT) {
-    base = lseek(open->fd, 0, SEEK_CUR);
+    base = PositionOf(*open);
   } else if (method == FILE_END) {
     struct stat info {};
     base = fstat(open->fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
@@ -336,9 +449,16 @@ DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD metho
     SetLastError(ERROR_INVALID_PARAMETER);  // the result would not fit the 32-bit answer
     return INVALID_SET_FILE_POINTER;
   }
-  if (lseek(open->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_SET_FILE_POINTER;
+  // A move within the buffered bytes (a rewound index) reads them again without the host.
+  if (open->bufferUsed != 0 && target >= open->bufferStart &&
+      target <= open->bufferStart + static_cast<int64_t>(open->bufferUsed)) {
+    open->bufferPosition = static_cast<size_t>(target - open->bufferStart);
+  } else {
+    open->bufferUsed = open->bufferPosition = 0;
+    if (lseek(open->fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_SET_FILE_POINTER;
+    }
   }
   if (distanceHigh != nullptr) {
     *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(target) >> 32);
@@ -373,16 +493,18 @@ BOOL DeleteFileW(LPCWSTR path) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::string host;
-  if (!MapArgument(path, &host)) {
+  std::vector<std::string> parts;
+  Entry entry;
+  if (!PartsOfArgument(path, &parts) || !OpenEntry(parts, &entry)) {
     return FALSE;
   }
-  if (IsDirectory(host)) {
+  if (TypeOf(entry) == S_IFDIR) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (unlink(host.c_str()) != 0) {
-    SetLastError(ErrorFor(errno, host));
+  // A link there is removed itself; what it points at is never touched.
+  if (unlinkat(entry.folder, entry.name.c_str(), 0) != 0) {
+    SetLastError(ErrorFor(errno, parts));
     return FALSE;
   }
   return TRUE;
@@ -393,29 +515,36 @@ BOOL MoveFileExW(LPCWSTR existingPath, LPCWSTR newPath, DWORD flags) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  std::string from;
-  std::string to;
-  if (!MapArgument(existingPath, &from) || !MapArgument(newPath, &to)) {
+  std::vector<std::string> fromParts;
+  std::vector<std::string> toParts;
+  if (!PartsOfArgument(existingPath, &fromParts) || !PartsOfArgument(newPath, &toParts)) {
     return FALSE;
   }
-  if (!Exists(from)) {
-    SetLastError(ErrorFor(ENOENT, from));
+  Entry from;
+  Entry to;
+  if (!OpenEntry(fromParts, &from) || !OpenEntry(toParts, &to)) {
     return FALSE;
   }
-  if ((flags & MOVEFILE_REPLACE_EXISTING) == 0 && Exists(to)) {
+  if (TypeOf(from) == 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  const mode_t target = TypeOf(to);
+  if ((flags & MOVEFILE_REPLACE_EXISTING) == 0 && target != 0) {
     SetLastError(ERROR_ALREADY_EXISTS);
     return FALSE;
   }
-  if ((flags & MOVEFILE_REPLACE_EXISTING) != 0 && IsDirectory(to)) {
+  if (target == S_IFDIR) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  // rename() replaces atomically: the destination is always the old file or the new one.
-  if (rename(from.c_str(), to.c_str()) != 0) {
-    SetLastError(ErrorFor(errno, to));
+  // rename() replaces atomically: the destination is always the old file or the new one. A link
+  // at either name is moved or replaced itself, never followed.
+  if (renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) != 0) {
+    SetLastError(ErrorFor(errno, toParts));
     return FALSE;
   }
-  SyncDirectory(ParentOf(to));  // make the new name itself survive a power cut
+  fsync(to.folder);  // make the new name itself survive a power cut
   return TRUE;
 }
 

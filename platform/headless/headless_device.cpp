@@ -149,6 +149,11 @@ std::u16string HeadlessDevice::ModulePath() { return impl_->modulePath; }
 
 bool HeadlessDevice::FailFileCall(const char* operation) {
   ++impl_->fileCalls;
+  // The log keeps the latest calls only: a long run (an index scanned record by record) would
+  // otherwise grow it without end.
+  if (impl_->fileLog.size() >= 2 * kFileLogKept) {
+    impl_->fileLog.erase(impl_->fileLog.begin(), impl_->fileLog.end() - kFileLogKept);
+  }
   impl_->fileLog.emplace_back(operation);
   if (impl_->failAtCall == 0) {
     return false;

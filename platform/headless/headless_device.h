@@ -73,7 +73,9 @@ class HeadlessDevice : public Device {
   // replaces it.
   void FailFileOperation(const std::string& operation, int n = 1);
   int FileCallsMade() const;
-  const std::vector<std::string>& FileCallLog() const;  // every operation asked about, in order
+  // The operations asked about, in order: at least the latest kFileLogKept, at most twice that.
+  static constexpr size_t kFileLogKept = 4096;
+  const std::vector<std::string>& FileCallLog() const;
 
   // ---- display ----
   void ConfigureDisplay(const HeadlessDisplayConfig& config);  // before GXOpenDisplay

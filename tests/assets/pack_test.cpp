@@ -1,5 +1,11 @@
 // Finding and reading pack entries: the lookup rules, the slots, and reads of fixed counts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -174,6 +180,35 @@ TEST_F(PackTest, SlotsStartClosedAndTheLowestSlotWins) {
   ClosePack(3);
   EXPECT_EQ(platform::OpenHandleCount(), 0u);
   EXPECT_EQ(Read("shared", 1), Untouched(1));
+}
+
+// An index that is no plain file (a FIFO, a link to a device) is a pack that cannot be opened:
+// loading neither waits on it nor reads it for ever.
+TEST_F(PackTest, AnIndexThatIsNoFileIsMissing) {
+  const std::filesystem::path index = GraphDir() / "vornsel.idx";
+  const std::function<void()> make[] = {
+      [&] { ASSERT_EQ(mkfifo(index.c_str(), 0644), 0); },
+      [&] { std::filesystem::create_symlink("/dev/zero", index); },
+  };
+  for (const auto& place : make) {
+    std::filesystem::remove(index);
+    place();
+    PackImage pack;
+    pack.Add("levels.dat", {1, 2, 3});
+    WriteGraphFile("vornsel.dat", pack.data);
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(10);
+      OpenGraphPack();
+      _exit(FindPackEntry("levels.dat") == INVALID_HANDLE_VALUE &&
+                    ResourcePack[0].indexFile == INVALID_HANDLE_VALUE
+                ? 0
+                : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The data directory, path joining, the level table and the records file with its safe save.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -172,16 +174,20 @@ TEST_F(RecordsTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
   const int calls = device->FileCallsMade() - start;
   const Bytes newFile = ReadGraphFile("KQhighscore.dat");
   ASSERT_NE(newFile, oldFile);
-  ASSERT_GE(calls, 5);  // open, write, flush, close, move
+  ASSERT_GE(calls, 6);  // delete a leftover, open, write, flush, close, move
+  const std::vector<std::string> log = device->FileCallLog();
+  const std::vector<std::string> saveCalls(log.end() - calls, log.end());
 
-  // Whichever call fails, the records file is the old one, whole, and no temporary is left.
+  // Whichever call fails, the records file is the old one, whole, and no temporary is left; only
+  // a failed removal of a leftover that was not there lets the save go on.
   for (int n = 1; n <= calls; ++n) {
-    SCOPED_TRACE("file call " + std::to_string(n) + " of the save fails");
+    const std::string failed = saveCalls[static_cast<size_t>(n - 1)];
+    SCOPED_TRACE("file call " + std::to_string(n) + " of the save (" + failed + ") fails");
     WriteGraphFile("KQhighscore.dat", oldFile);
     device->FailFileCallAt(n);
     SaveRecords();
     device->FailFileCallAt(0);
-    EXPECT_EQ(ReadGraphFile("KQhighscore.dat"), oldFile);
+    EXPECT_EQ(ReadGraphFile("KQhighscore.dat"), n == 1 && failed == "delete" ? newFile : oldFile);
     EXPECT_FALSE(GraphFileExists("KQhighscore.tmp"));
     EXPECT_EQ(platform::OpenHandleCount(), 0u);
   }
@@ -198,6 +204,29 @@ TEST_F(RecordsTest, AFailedSaveLeavesTheOldFileWholeAndNoTemporary) {
   // With nothing failing, the new table replaces the old one.
   SaveRecords();
   EXPECT_EQ(ReadGraphFile("KQhighscore.dat"), newFile);
+}
+
+TEST_F(RecordsTest, ALinkLeftAtTheTemporaryIsNeverWrittenThrough) {
+  ResolveDataDirectory();
+  const std::filesystem::path outside = root.string() + "-victim";
+  const std::filesystem::path victims[] = {root / "victim.txt", outside};  // in the root, beyond it
+  for (const std::filesystem::path& victim : victims) {
+    SCOPED_TRACE(victim.string());
+    { std::ofstream(victim, std::ios::binary) << "the player's own file"; }
+    std::filesystem::remove(GraphDir() / "KQhighscore.tmp");
+    std::filesystem::create_symlink(victim, GraphDir() / "KQhighscore.tmp");
+    ResetRecords();
+    RecordTable[3] = {12, 34};
+    SaveRecords();
+    std::ifstream in(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the player's own file");
+    EXPECT_FALSE(std::filesystem::is_symlink(GraphDir() / "KQhighscore.dat"));
+    const Bytes saved = ReadGraphFile("KQhighscore.dat");
+    ASSERT_EQ(saved.size(), 800u);
+    EXPECT_EQ(Bytes(saved.begin() + 24, saved.begin() + 32), (Bytes{12, 0, 0, 0, 34, 0, 0, 0}));
+    EXPECT_FALSE(GraphFileExists("KQhighscore.tmp"));
+  }
+  std::filesystem::remove(outside);
 }
 
 TEST_F(RecordsTest, SavingIntoAMissingDirectoryDoesNothing) {
