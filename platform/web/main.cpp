@@ -1,0 +1,32 @@
+// The page's start-up code: builds the web device and calls the game's entry function as the
+// device's own start-up code would, then tells the page how the game ended.
+#include <emscripten.h>
+
+#include "platform/device.h"
+#include "platform/web/web_device.h"
+
+EM_JS(void, rz_page_ended, (int otherCopy), { Module.page.ended(otherCopy !== 0); });
+
+// The page's touch buttons, in the order the page numbers them.
+extern "C" EMSCRIPTEN_KEEPALIVE void rz_touch(int button, int down) {
+  static const short kKeys[] = {platform::kVkUp, platform::kVkDown, platform::kVkLeft, platform::kVkRight,
+                                platform::kVkA,  platform::kVkB,    platform::kVkStart};
+  platform::web::WebDevice* device = platform::web::RunningDevice();
+  if (device == nullptr || button < 0 || button >= static_cast<int>(sizeof kKeys / sizeof kKeys[0])) {
+    return;
+  }
+  device->Queue(platform::web::WebDevice::TouchSource(button), kKeys[button], down != 0);
+}
+
+int main() {
+  static platform::web::WebDevice device;
+  device.Start();
+  platform::InstallDevice(&device);
+  WCHAR commandLine[1] = {0};
+  // The start-up code hands over an instance handle; the game only keeps it.
+  auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000));
+  int code = WinMain(instance, nullptr, commandLine, SW_SHOW);
+  platform::InstallDevice(nullptr);
+  rz_page_ended(device.FoundOtherCopy() ? 1 : 0);
+  return code;
+}

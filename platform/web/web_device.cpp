@@ -1,0 +1,339 @@
+#include "platform/web/web_device.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core.h"
+#include "platform/sdl/wave.h"
+
+// The page's side (platform/web/site/app.js) keeps its helpers in Module.page.
+EM_JS(void, rz_page_present, (const uint8_t* rgba, int width, int height), {
+  Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, rz_page_copied, (int copies), { Module.page.copied(copies); });
+EM_JS(void, rz_page_play, (const uint8_t* samples, int bytes, int channels, int rate, int bits), {
+  Module.page.play(HEAPU8.subarray(samples, samples + bytes), channels, rate, bits);
+});
+EM_JS(void, rz_page_stop, (), { Module.page.stop(); });
+EM_JS(void, rz_page_sync, (), { Module.page.sync(); });
+EM_JS(void, rz_page_warn, (const char* text), { Module.page.warn(UTF8ToString(text)); });
+// Web Locks: 1 when this page now holds the lock, 2 when another page holds it, 0 when the
+// browser has no locks (the page then plays as the only copy it can know of).
+EM_ASYNC_JS(int, rz_page_lock, (const char* name, int id), {
+  return await Module.page.lock(UTF8ToString(name), id);
+});
+EM_JS(void, rz_page_unlock, (int id), { Module.page.unlock(id); });
+EM_ASYNC_JS(int, rz_page_lock_held, (const char* name), {
+  return await Module.page.lockHeld(UTF8ToString(name));
+});
+
+namespace platform::web {
+
+namespace {
+
+WebDevice* running = nullptr;
+
+constexpr int kWidth = sdl::kScreenWidth;
+constexpr int kHeight = sdl::kScreenHeight;
+
+// The keyboard's keys by their physical code, as the desktop maps them: arrows, A, B, Enter, the
+// keypad's Enter and Space (both Start). The index is the key's source.
+struct HostKey {
+  const char* code;
+  short virtualKey;
+};
+constexpr HostKey kHostKeys[] = {
+    {"ArrowUp", kVkUp},   {"ArrowDown", kVkDown}, {"ArrowLeft", kVkLeft},    {"ArrowRight", kVkRight},
+    {"KeyA", kVkA},       {"KeyB", kVkB},         {"Enter", kVkStart},       {"NumpadEnter", kVkStart},
+    {"Space", kVkStart},
+};
+
+EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*user*/) {
+  if (running == nullptr) {
+    return EM_FALSE;
+  }
+  bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
+  if (event->ctrlKey || event->altKey || event->metaKey) {
+    return EM_FALSE;  // the browser's own shortcuts stay the browser's
+  }
+  if (std::strcmp(event->code, "Escape") == 0) {
+    if (down) {
+      running->QueueClose();
+    }
+    return EM_TRUE;
+  }
+  for (size_t i = 0; i < sizeof kHostKeys / sizeof kHostKeys[0]; ++i) {
+    if (std::strcmp(event->code, kHostKeys[i].code) == 0) {
+      // Key repeat comes as further key-downs, as the device sends them.
+      running->Queue(WebDevice::KeyboardSource(static_cast<int>(i)), kHostKeys[i].virtualKey, down);
+      return EM_TRUE;  // no scrolling by arrows or Space
+    }
+  }
+  return EM_FALSE;
+}
+
+// The standard gamepad mapping: A, B, Start and the D-pad.
+struct PadButton {
+  int index;
+  short virtualKey;
+};
+constexpr PadButton kPadButtons[] = {
+    {0, kVkA}, {1, kVkB}, {9, kVkStart}, {12, kVkUp}, {13, kVkDown}, {14, kVkLeft}, {15, kVkRight},
+};
+
+}  // namespace
+
+WebDevice* RunningDevice() { return running; }
+
+WebDevice::WebDevice()
+    : pixels_(sdl::kScreenPixels, 0),
+      shown_(sdl::kScreenPixels, 0),
+      rgba_(static_cast<size_t>(sdl::kScreenPixels) * 4, 255),
+      router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
+      settings_(kSettingsPath) {
+  running = this;
+}
+
+WebDevice::~WebDevice() {
+  recorder_.Close();
+  if (running == this) {
+    running = nullptr;
+  }
+}
+
+void WebDevice::Start() {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+  std::string error;
+  if (!recorder_.Open(kSessionScriptPath, &error)) {
+    rz_page_warn(("cannot record the session: " + error).c_str());
+  }
+}
+
+void WebDevice::Queue(int64_t source, short virtualKey, bool down) {
+  pending_.push_back({source, virtualKey, down});
+}
+
+// ---- clock --------------------------------------------------------------------------------------
+
+DWORD WebDevice::TickCount() {
+  auto millis = static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+  if (readsInLast_ >= 2 && millis == lastMillis_) {
+    // Polled yet again within the millisecond: the game is waiting, so let the page run.
+    emscripten_sleep(1);
+    millis = static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+  }
+  readsInLast_ = millis == lastMillis_ ? readsInLast_ + 1 : 1;
+  lastMillis_ = millis;
+  return millis;
+}
+
+void WebDevice::SleepFor(DWORD milliseconds) { emscripten_sleep(milliseconds); }
+
+// ---- files --------------------------------------------------------------------------------------
+
+std::string WebDevice::FileSystemRoot() { return std::string(); }
+
+std::u16string WebDevice::ModulePath() { return u"\\razezade.exe"; }
+
+bool WebDevice::FailFileCall(const char* operation) {
+  // Anything that changes a file is kept in IndexedDB once the frame's messages are pumped.
+  if (std::strcmp(operation, "write") == 0 || std::strcmp(operation, "move") == 0 ||
+      std::strcmp(operation, "delete") == 0) {
+    filesChanged_ = true;
+  }
+  return false;
+}
+
+// ---- display ------------------------------------------------------------------------------------
+
+bool WebDevice::OpenDisplay(HWND /*window*/) {
+  displayOpen_ = true;
+  return true;
+}
+
+DisplayMemory WebDevice::Display() { return frame_.Describe(); }
+
+void* WebDevice::BeginDraw() { return displayOpen_ ? frame_.Frame() : nullptr; }
+
+void WebDevice::EndDraw() {
+  if (!displayOpen_) {
+    return;
+  }
+  ++copies_;
+  frame_.Gather(pixels_.data());
+  if (!anyShown_ || pixels_ != shown_) {
+    Present();
+  }
+  rz_page_copied(copies_);
+}
+
+// Each channel widened by repeating its top bits, as the headless screenshots are.
+void WebDevice::Present() {
+  shown_ = pixels_;
+  anyShown_ = true;
+  uint8_t* out = rgba_.data();
+  for (uint16_t pixel : pixels_) {
+    unsigned r = pixel >> 11;
+    unsigned g = (pixel >> 5) & 0x3F;
+    unsigned b = pixel & 0x1F;
+    out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
+    out[1] = static_cast<uint8_t>(g << 2 | g >> 4);
+    out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
+    out += 4;
+  }
+  rz_page_present(rgba_.data(), kWidth, kHeight);
+}
+
+void WebDevice::CloseDisplay() { displayOpen_ = false; }
+
+// ---- events -------------------------------------------------------------------------------------
+
+void WebDevice::EmitKey(bool down, short virtualKey) {
+  if (MainWindow() == nullptr) {
+    return;
+  }
+  QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), 0);
+  recorder_.Key(copies_, down, virtualKey);
+}
+
+void WebDevice::PollGamepads() {
+  if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) {
+    return;  // no Gamepad API
+  }
+  int count = emscripten_get_num_gamepads();
+  for (int index = 0; index < count; ++index) {
+    EmscriptenGamepadEvent state;
+    bool connected = emscripten_get_gamepad_status(index, &state) == EMSCRIPTEN_RESULT_SUCCESS &&
+                     state.connected && std::strcmp(state.mapping, "standard") == 0;
+    if (!connected) {
+      if (pads_.erase(index) != 0) {
+        router_.ReleaseSource(sdl::KeyRouter::ControllerSource(index, 0), sdl::KeyRouter::kControllerMask);
+      }
+      continue;
+    }
+    PadState& pad = pads_[index];
+    for (const PadButton& button : kPadButtons) {
+      bool pressed = button.index < state.numButtons && state.digitalButton[button.index];
+      if (pressed == pad.buttons[button.index]) {
+        continue;
+      }
+      pad.buttons[button.index] = pressed;
+      int64_t source = sdl::KeyRouter::ControllerSource(index, 1 + button.index);
+      if (pressed) {
+        router_.Down(source, button.virtualKey);
+      } else {
+        router_.Up(source, button.virtualKey);
+      }
+    }
+    for (int axis = 0; axis < 2 && axis < state.numAxes; ++axis) {
+      bool horizontal = axis == 0;
+      int value = static_cast<int>(state.axis[axis] * 32767.0);
+      (horizontal ? pad.x : pad.y).Update(value, [&](int direction, bool down) {
+        short key = horizontal ? (direction < 0 ? kVkLeft : kVkRight) : (direction < 0 ? kVkUp : kVkDown);
+        int64_t source = sdl::KeyRouter::ControllerSource(index, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
+        if (down) {
+          router_.Down(source, key);
+        } else {
+          router_.Up(source, key);
+        }
+      });
+    }
+  }
+}
+
+void WebDevice::PumpEvents() {
+  std::vector<PendingKey> keys;
+  keys.swap(pending_);
+  for (const PendingKey& key : keys) {
+    if (key.down) {
+      router_.Down(key.source, key.virtualKey);
+    } else {
+      router_.Up(key.source, key.virtualKey);
+    }
+  }
+  PollGamepads();
+  if (closePending_ && !closeSent_ && MainWindow() != nullptr) {
+    closeSent_ = true;
+    recorder_.Close(copies_);
+    RequestClose();
+  }
+  if (filesChanged_) {
+    filesChanged_ = false;
+    rz_page_sync();
+  }
+}
+
+void WebDevice::WaitForEvents() { emscripten_sleep(10); }
+
+// ---- sound --------------------------------------------------------------------------------------
+
+void WebDevice::PlayWave(const uint8_t* wavImage) {
+  sdl::WaveClip clip;
+  std::string error;
+  // The game has checked the header's sizes against its block; the parser keeps within them.
+  if (!sdl::ParseWave(wavImage, SIZE_MAX, &clip, &error)) {
+    rz_page_stop();  // the clip before it is cut off all the same
+    rz_page_warn(("a sound cannot be played: " + error).c_str());
+    return;
+  }
+  rz_page_play(clip.samples, static_cast<int>(clip.bytes), clip.channels, clip.sampleRate,
+               clip.bitsPerSample);
+}
+
+void WebDevice::StopSound() { rz_page_stop(); }
+
+// ---- settings -----------------------------------------------------------------------------------
+
+void WebDevice::ApplySetting(const std::u16string& path, const std::u16string& name,
+                             const std::u16string& value) {
+  std::string error;
+  if (!settings_.Apply(ToUtf8(path) + "/" + ToUtf8(name), ToUtf8(value), &error)) {
+    rz_page_warn(("the setting " + ToUtf8(path) + "/" + ToUtf8(name) + " is not kept: " + error).c_str());
+    return;
+  }
+  rz_page_sync();
+}
+
+// ---- other running copies -----------------------------------------------------------------------
+
+MutexOutcome WebDevice::CreateNamedMutex(const std::u16string& name) {
+  if (locks_.count(name) != 0) {
+    return MutexOutcome::AlreadyExists;  // this page holds it already
+  }
+  int id = static_cast<int>(locks_.size()) + 1;
+  int result = rz_page_lock(ToUtf8(name).c_str(), id);
+  if (result == 2) {
+    otherCopyLock_ = name;
+    return MutexOutcome::AlreadyExists;
+  }
+  locks_[name] = result == 1 ? id : 0;
+  return MutexOutcome::Created;
+}
+
+void WebDevice::ReleaseNamedMutex(const std::u16string& name) {
+  auto found = locks_.find(name);
+  if (found == locks_.end()) {
+    return;
+  }
+  if (found->second != 0) {
+    rz_page_unlock(found->second);
+  }
+  locks_.erase(found);
+}
+
+// Another tab's game cannot be looked into; while it holds the lock, its window is there.
+bool WebDevice::FindForeignWindow(const std::u16string& /*className*/, const std::u16string& /*title*/) {
+  return !otherCopyLock_.empty() && rz_page_lock_held(ToUtf8(otherCopyLock_).c_str()) == 1;
+}
+
+// A page cannot bring another tab to the front; it says where the game is instead.
+bool WebDevice::BringForeignWindowForward() {
+  foundOtherCopy_ = true;
+  return true;
+}
+
+}  // namespace platform::web

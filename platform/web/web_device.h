@@ -1,0 +1,114 @@
+// The web device: the game in a browser page. A canvas for the display, the keyboard through
+// Emscripten's HTML5 API, the Gamepad API polled when the game pumps its messages, touch buttons
+// from the page, Web Audio, IndexedDB (Emscripten's IDBFS) under the data directory and the
+// settings, and the Web Locks API for the single instance. The game's blocking loop runs under
+// ASYNCIFY: the clock yields to the browser where the desktop's clock rests.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/sdl/frame_memory.h"
+#include "platform/sdl/key_router.h"
+#include "platform/sdl/recorder.h"
+#include "platform/sdl/settings_store.h"
+
+namespace platform::web {
+
+// Where the page puts things in Emscripten's file system: the device's "\" is the file system's
+// "/", the data directory "/Graph" is kept in IndexedDB, and so is the settings directory.
+constexpr const char* kSettingsPath = "/settings/settings.txt";
+// The session's keys as a headless script, so that a run can be replayed and compared.
+constexpr const char* kSessionScriptPath = "/session.script";
+
+// Input as the page saw it, in the order it happened.
+struct PendingKey {
+  int64_t source;
+  short virtualKey;
+  bool down;
+};
+
+class WebDevice : public Device {
+ public:
+  WebDevice();
+  ~WebDevice() override;
+  WebDevice(const WebDevice&) = delete;
+  WebDevice& operator=(const WebDevice&) = delete;
+
+  // Registers the keyboard callbacks and opens the session script.
+  void Start();
+  // Set when the single-instance check found the game running in another tab.
+  bool FoundOtherCopy() const { return foundOtherCopy_; }
+
+  // From the page's event handlers: a host key or touch button changed. Kept until the game next
+  // pumps its messages.
+  void Queue(int64_t source, short virtualKey, bool down);
+  void QueueClose() { closePending_ = true; }
+
+  // Sources of the touch buttons and of the keyboard's keys.
+  static int64_t TouchSource(int button) { return (int64_t{1} << 40) | button; }
+  static int64_t KeyboardSource(int code) { return (int64_t{2} << 40) | code; }
+
+  // Device
+  DWORD TickCount() override;
+  void SleepFor(DWORD milliseconds) override;
+  std::string FileSystemRoot() override;
+  std::u16string ModulePath() override;
+  bool FailFileCall(const char* operation) override;
+  bool OpenDisplay(HWND window) override;
+  DisplayMemory Display() override;
+  void* BeginDraw() override;
+  void EndDraw() override;
+  void CloseDisplay() override;
+  void PumpEvents() override;
+  void WaitForEvents() override;
+  void PlayWave(const uint8_t* wavImage) override;
+  void StopSound() override;
+  void ApplySetting(const std::u16string& path, const std::u16string& name,
+                    const std::u16string& value) override;
+  MutexOutcome CreateNamedMutex(const std::u16string& name) override;
+  void ReleaseNamedMutex(const std::u16string& name) override;
+  bool FindForeignWindow(const std::u16string& className, const std::u16string& title) override;
+  bool BringForeignWindowForward() override;
+
+ private:
+  struct PadState {
+    bool buttons[17] = {};
+    sdl::StickAxis x;
+    sdl::StickAxis y;
+  };
+
+  void EmitKey(bool down, short virtualKey);
+  void PollGamepads();
+  void Present();
+
+  sdl::FrameMemory frame_;
+  std::vector<uint16_t> pixels_;
+  std::vector<uint16_t> shown_;
+  std::vector<uint8_t> rgba_;
+  bool displayOpen_ = false;
+  bool anyShown_ = false;
+  int copies_ = 0;
+  // The clock's last millisecond and how often it was read in it.
+  uint32_t lastMillis_ = 0;
+  int readsInLast_ = 0;
+  std::vector<PendingKey> pending_;
+  bool closePending_ = false;
+  bool closeSent_ = false;
+  sdl::KeyRouter router_;
+  std::map<int, PadState> pads_;
+  sdl::SettingsStore settings_;
+  sdl::SessionRecorder recorder_;
+  bool filesChanged_ = false;
+  std::map<std::u16string, int> locks_;  // held lock names and their ids at the page
+  std::u16string otherCopyLock_;  // the lock another page held when we asked
+  bool foundOtherCopy_ = false;
+};
+
+// The device the page's handlers talk to; set while the game runs.
+WebDevice* RunningDevice();
+
+}  // namespace platform::web
