@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/core.h"
+#include "platform/host_interface.h"
 #include "platform/sdl/wave.h"
 
 // The page's side (platform/web/site/app.js) keeps its helpers in Module.page.

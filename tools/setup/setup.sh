@@ -46,3 +46,50 @@ rz_build() {
   cmake -S "$RZ_ROOT" -B "$dir" "$@" >/dev/null || return 1
   cmake --build "$dir" -j "$(rz_jobs)" || return 1
 }
+
+# The web build and its browser tests: Debian's Emscripten and Chromium, Node.js with npm (the
+# machine's own where it has them), and the tests' npm packages pinned by their lockfile.
+RZ_WEB_PACKAGES=(emscripten chromium)
+RZ_WEB_TESTS="$RZ_ROOT/tests/platform/web"
+
+rz_web_packages() {
+  local packages=("${RZ_WEB_PACKAGES[@]}")
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
+  echo "${packages[@]}"
+}
+
+# Installs the tests' npm packages from the lockfile, unless that lockfile's are in place already.
+rz_install_web_test_packages() {
+  local stamp="$RZ_WEB_TESTS/node_modules/.razezade-lock"
+  if cmp -s "$RZ_WEB_TESTS/package-lock.json" "$stamp"; then
+    return 0
+  fi
+  echo "Installing the browser tests' npm packages (npm ci in tests/platform/web)"
+  (cd "$RZ_WEB_TESTS" && npm ci --no-audit --no-fund --loglevel=error) || return 1
+  cp "$RZ_WEB_TESTS/package-lock.json" "$stamp"
+}
+
+# Emscripten's tools find their Node.js modules (acorn and the like) through NODE_PATH.
+rz_web_env() {
+  case ":${NODE_PATH:-}:" in
+    *:/usr/share/nodejs:*) ;;
+    *) export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs" ;;
+  esac
+}
+
+# rz_build_web DIR HOST_BIN [cmake options...]: the site into DIR/site, with the pack and the
+# icon tool from the host build's HOST_BIN.
+rz_build_web() {
+  local dir="$1"
+  local host_bin="$2"
+  shift 2
+  rz_web_env
+  if ! command -v emcmake >/dev/null 2>&1; then
+    echo "error: emcmake is missing: install Debian's emscripten package" >&2
+    return 1
+  fi
+  emcmake cmake -S "$RZ_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DRZ_HOST_BIN="$host_bin" "$@" \
+    >/dev/null || return 1
+  cmake --build "$dir" -j "$(rz_jobs)" || return 1
+}

@@ -6,12 +6,13 @@ import { tmpdir } from 'node:os';
 import { delimiter, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { inflateSync } from 'node:zlib';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
-import { serve } from '../../tools/web/serve.mjs';
+import { serve } from '../../../tools/web/serve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-export const ROOT = resolve(here, '../..');
+export const ROOT = resolve(here, '../../..');
 export const SITE = resolve(process.env.RZ_WEB_SITE || join(ROOT, 'build/web/site'));
 export const HEADLESS = resolve(process.env.RZ_HEADLESS || join(ROOT, 'build/test/bin/razezade'));
 export const LEVELS_TOOL = join(dirname(HEADLESS), 'razezade-levels');
@@ -46,6 +47,20 @@ export function launchBrowser() {
 export async function startSite() {
   accessSync(join(SITE, 'index.html'));
   return serve(SITE);
+}
+
+// The site served and a browser launched for one test file; both go when its tests are done.
+export function useBrowserAndSite() {
+  const shared = { browser: null, site: null };
+  before(async () => {
+    shared.site = await startSite();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.site?.server.close();
+  });
+  return shared;
 }
 
 // A page that records what it logs and asks for: tests check that nothing went wrong and that
@@ -150,6 +165,7 @@ export function readPngRgb(bytes) {
 }
 
 // ---- the headless device: the same session, screenshots of the frames asked for ----
+// Returns the screenshots by frame and the trace's lines by frame.
 export function headlessScreenshots(script, frames) {
   const work = mkdtempSync(join(tmpdir(), 'rz-web-'));
   try {
@@ -159,14 +175,21 @@ export function headlessScreenshots(script, frames) {
     }
     const scriptPath = join(work, 'session.script');
     writeFileSync(scriptPath, script);
+    const tracePath = join(work, 'trace.jsonl');
     const args = ['--headless', '--root', join(work, 'root'), '--script', scriptPath,
-      '--frames', String(Math.max(...frames) + 1)];
+      '--frames', String(Math.max(...frames) + 1), '--trace', tracePath];
     for (const frame of frames) args.push('--screenshot', `${frame}:${join(work, `frame-${frame}.png`)}`);
     const run = spawnSync(HEADLESS, args, { encoding: 'utf8' });
     if (run.status !== 0) throw new Error(`headless run failed (${run.status}): ${run.stderr}`);
     const shots = new Map();
     for (const frame of frames) shots.set(frame, readPngRgb(readFileSync(join(work, `frame-${frame}.png`))));
-    return shots;
+    const trace = new Map();
+    for (const line of readFileSync(tracePath, 'utf8').split('\n')) {
+      if (line.trim() === '') continue;
+      const entry = JSON.parse(line);
+      if (entry.frame !== undefined) trace.set(entry.frame, entry);
+    }
+    return { shots, trace };
   } finally {
     rmSync(work, { recursive: true, force: true });
   }
@@ -186,8 +209,9 @@ export function comparePixels(actual, expected) {
 }
 
 // Each capture must equal the headless device's screenshot of the same frame of the same script.
+// Returns the headless trace by frame.
 export function assertMatchesHeadless(assert, script, captures) {
-  const shots = headlessScreenshots(script, captures.map((capture) => capture.frame));
+  const { shots, trace } = headlessScreenshots(script, captures.map((capture) => capture.frame));
   for (const capture of captures) {
     const expected = shots.get(capture.frame);
     assert.equal(capture.width, expected.width);
@@ -197,6 +221,7 @@ export function assertMatchesHeadless(assert, script, captures) {
       `frame ${capture.frame}: ${differing} pixels differ from the headless screenshot, the first at ` +
       `(${first && first.x}, ${first && first.y})`);
   }
+  return trace;
 }
 
 // The flips that solve a level, from razezade-levels solve, as [column, row] pairs.
