@@ -4,10 +4,12 @@
 #include "platform/core/file_jail.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -68,6 +70,14 @@ class Descriptor {
   int fd_;
 };
 
+#ifndef __linux__
+// Other hosts (the browser's file system among them) have no openat2: the walk does it all.
+int OpenWithKernel(int /*rootFd*/, const std::string& /*path*/, int /*flags*/, mode_t /*mode*/,
+                   bool /*followLast*/) {
+  errno = ENOSYS;
+  return -1;
+}
+#else
 int OpenWithKernel(int rootFd, const std::string& path, int flags, mode_t mode, bool followLast) {
   open_how how{};
   how.flags = static_cast<uint64_t>(flags | (followLast ? 0 : O_NOFOLLOW));
@@ -80,6 +90,7 @@ int OpenWithKernel(int rootFd, const std::string& path, int flags, mode_t mode, 
     }
   }
 }
+#endif
 
 bool ReadLinkAt(int rootFd, const std::string& path, std::string* target) {
   char buffer[PATH_MAX];
