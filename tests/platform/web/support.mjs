@@ -165,14 +165,16 @@ export function readPngRgb(bytes) {
 }
 
 // ---- the headless device: the same session, screenshots of the frames asked for ----
-// Returns the screenshots by frame and the trace's lines by frame.
-export function headlessScreenshots(script, frames) {
+// Returns the screenshots by frame and the trace's lines by frame. `records`, when given, is the
+// records file the run starts with.
+export function headlessScreenshots(script, frames, records = null) {
   const work = mkdtempSync(join(tmpdir(), 'rz-web-'));
   try {
     mkdirSync(join(work, 'root/Graph'), { recursive: true });
     for (const name of ['vornsel.idx', 'vornsel.dat']) {
       copyFileSync(join(SITE, 'Graph', name), join(work, 'root/Graph', name));
     }
+    if (records) writeFileSync(join(work, 'root/Graph/KQhighscore.dat'), records);
     const scriptPath = join(work, 'session.script');
     writeFileSync(scriptPath, script);
     const tracePath = join(work, 'trace.jsonl');
@@ -210,8 +212,8 @@ export function comparePixels(actual, expected) {
 
 // Each capture must equal the headless device's screenshot of the same frame of the same script.
 // Returns the headless trace by frame.
-export function assertMatchesHeadless(assert, script, captures) {
-  const { shots, trace } = headlessScreenshots(script, captures.map((capture) => capture.frame));
+export function assertMatchesHeadless(assert, script, captures, records = null) {
+  const { shots, trace } = headlessScreenshots(script, captures.map((capture) => capture.frame), records);
   for (const capture of captures) {
     const expected = shots.get(capture.frame);
     assert.equal(capture.width, expected.width);
