@@ -39,12 +39,52 @@ void VisibleSpan(int position, int size, int limit, int* first, int* last) {
   if (*last < *first) *last = *first;
 }
 
+// Whether the w x h source lies in the back buffer itself: the blit then goes pixel by pixel in
+// order, as it always has, since a row copy would read pixels it had already written.
+bool SourceInBackBuffer(const Rgb565* source, int w, int h) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(source);
+  const uintptr_t last = first + static_cast<uintptr_t>(w) * static_cast<uintptr_t>(h) * sizeof(Rgb565);
+  const uintptr_t start = reinterpret_cast<uintptr_t>(BackBuffer);
+  return first < start + BackBufferBytes && last > start;
+}
+
+constexpr int Chunk = 8;  // pixels: 16 bytes, one move on most machines
+
+// A rectangle wholly inside the buffer: opaque rows are plain copies; keyed rows choose each
+// pixel by a mask, so that there is no branch per pixel.
+void BlitInside(const Rgb565* source, int w, int h, Rgb565* row, int keyed) {
+  if (!keyed) {
+    if (w >= 2 * Chunk && w <= 3 * Chunk) {
+      // The board's tiles: three 16-byte moves a row, the last one overlapping the second.
+      for (int j = 0; j < h; ++j, source += w, row += ScreenWidth) {
+        std::memcpy(row, source, sizeof(Rgb565) * Chunk);
+        std::memcpy(row + Chunk, source + Chunk, sizeof(Rgb565) * Chunk);
+        std::memcpy(row + w - Chunk, source + w - Chunk, sizeof(Rgb565) * Chunk);
+      }
+      return;
+    }
+    for (int j = 0; j < h; ++j, source += w, row += ScreenWidth) CopyPixelRun(row, source, static_cast<size_t>(w));
+    return;
+  }
+  for (int j = 0; j < h; ++j, source += w, row += ScreenWidth) {
+    for (int i = 0; i < w; ++i) {
+      const Rgb565 keep = static_cast<Rgb565>(0u - static_cast<unsigned>(source[i] == ColourKey));
+      row[i] = static_cast<Rgb565>((row[i] & keep) | (source[i] & ~keep));
+    }
+  }
+}
+
 }  // namespace
 
 // Callers keep their rectangles inside the buffer; a rectangle that strays over the edge still
 // writes only the pixels that lie inside it.
 void BlitRect(const Rgb565* source, int w, int h, int x, int y, int keyed) {
   if (BackBuffer == nullptr || source == nullptr || w <= 0 || h <= 0) return;
+  const bool inside = x >= 0 && y >= 0 && w <= ScreenWidth - x && h <= ScreenHeight - y;
+  if (inside && !SourceInBackBuffer(source, w, h)) {
+    BlitInside(source, w, h, BackBuffer + static_cast<size_t>(y) * ScreenWidth + x, keyed);
+    return;
+  }
   int firstColumn, lastColumn, firstRow, lastRow;
   VisibleSpan(x, w, ScreenWidth, &firstColumn, &lastColumn);
   VisibleSpan(y, h, ScreenHeight, &firstRow, &lastRow);
@@ -56,4 +96,24 @@ void BlitRect(const Rgb565* source, int w, int h, int x, int y, int keyed) {
       row[x + i] = from[i];
     }
   }
+}
+
+// Whole 64-byte blocks, then 16-byte ones, then a last 16 bytes that may overlap what is already
+// copied: the same few instructions for every picture, where a library copy may pick a string
+// instruction whose speed varies from machine to machine.
+void CopyPixelRun(Rgb565* to, const Rgb565* from, size_t count) {
+  constexpr size_t Block = 32;  // pixels
+  size_t i = 0;
+  for (; i + Block <= count; i += Block) {
+    unsigned char block[Block * sizeof(Rgb565)];
+    std::memcpy(block, from + i, sizeof block);
+    std::memcpy(to + i, block, sizeof block);
+  }
+  for (; i + Chunk <= count; i += Chunk) std::memcpy(to + i, from + i, Chunk * sizeof(Rgb565));
+  if (i == count) return;
+  if (count >= Chunk) {
+    std::memcpy(to + count - Chunk, from + count - Chunk, Chunk * sizeof(Rgb565));
+    return;
+  }
+  for (; i < count; ++i) to[i] = from[i];
 }

@@ -1,6 +1,8 @@
 // The off-screen picture every frame is composed in, and the one rectangle blit the game uses.
 #pragma once
 
+#include <cstddef>
+
 #include "draw/rgb565.h"
 
 constexpr int ScreenWidth = 176;
@@ -18,3 +20,6 @@ void ReleaseBackBuffer();
 Rgb565* BackBufferPixels();
 void ClearBackBuffer(int value);
 void BlitRect(const Rgb565* source, int w, int h, int x, int y, int keyed);
+// Copies count pixels between two runs that do not overlap, as memcpy would: the frame's whole
+// pictures, the status bar, the display copy and the tiles' rows all go through it.
+void CopyPixelRun(Rgb565* to, const Rgb565* from, size_t count);

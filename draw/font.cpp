@@ -43,8 +43,47 @@ void PutGlyphPixel(Rgb565* target, int64_t index, Rgb565 value) {
   PutPixel(target, index, value);
 }
 
+// Source columns for the widths text is drawn at, worked out once when the program is built:
+// entry [w][j] is (16 * j) div w.
+constexpr int TabledWidths = 32;
+struct ColumnTable {
+  uint8_t column[TabledWidths + 1][TabledWidths];
+};
+constexpr ColumnTable MakeColumnTable() {
+  ColumnTable table{};
+  for (int w = 1; w <= TabledWidths; ++w) {
+    for (int j = 0; j < w; ++j) table.column[w][j] = static_cast<uint8_t>(CellWidth * j / w);
+  }
+  return table;
+}
+constexpr ColumnTable ScaledColumns = MakeColumnTable();
+
+// A glyph whose every write, shadow included, lies inside the picture needs no check per pixel.
+bool GlyphFitsInside(int w, int h, int64_t topLeft) {
+  if (w > TabledWidths || h > ScreenHeight || topLeft < 0) return false;
+  const int64_t lastShadow = topLeft + int64_t{h - 1} * ScreenWidth + (w - 1) + ShadowDistance;
+  return lastShadow < TargetPixels;
+}
+
+void DrawCellInside(const Rgb565* cell, int w, int h, Rgb565* out) {
+  const uint8_t* columns = ScaledColumns.column[w];
+  for (int i = 0; i < h; ++i, out += ScreenWidth) {
+    const Rgb565* source = cell + (CellHeight * i / h) * FontSheetWidth;
+    for (int j = 0; j < w; ++j) {
+      const Rgb565 p = source[columns[j]];
+      if (p == FontKeyColour) continue;
+      out[j + ShadowDistance] = 0x0000;
+      out[j] = p;
+    }
+  }
+}
+
 void DrawCellScaled(const Rgb565* cell, int w, int h, int64_t x, int64_t y, Rgb565* target) {
   const int64_t topLeft = y * ScreenWidth + x;
+  if (GlyphFitsInside(w, h, topLeft)) {
+    DrawCellInside(cell, w, h, target + topLeft);
+    return;
+  }
   // Rows that lie wholly before the picture are skipped in one step, however tall the glyph.
   const int64_t before = -(topLeft + w + ShadowDistance);
   const int64_t firstRow = before >= 0 ? before / ScreenWidth + 1 : 0;
@@ -62,15 +101,9 @@ void DrawCellScaled(const Rgb565* cell, int w, int h, int64_t x, int64_t y, Rgb5
   }
 }
 
+// Normal size takes the cell's even rows only: the scaled glyph at 16 x 20 does just that.
 void DrawCell(const Rgb565* cell, int64_t x, int64_t y, Rgb565* target) {
-  const int64_t topLeft = y * ScreenWidth + x;
-  // Normal size takes the cell's even rows only.
-  for (int i = 0; i < GlyphHeight; ++i) {
-    const Rgb565* source = cell + 2 * i * FontSheetWidth;
-    for (int j = 0; j < GlyphWidth; ++j) {
-      PutGlyphPixel(target, topLeft + int64_t{i} * ScreenWidth + j, source[j]);
-    }
-  }
+  DrawCellScaled(cell, GlyphWidth, GlyphHeight, x, y, target);
 }
 
 }  // namespace

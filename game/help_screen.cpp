@@ -1,8 +1,6 @@
 // The help page, opened from play; A or B returns to play with nothing changed.
 #include "game/help_screen.h"
 
-#include <cstring>
-
 #include "assets/game_assets.h"
 #include "draw/back_buffer.h"
 #include "game/frame_loop.h"
@@ -14,7 +12,7 @@ namespace {
 // A picture whose block could not be allocated draws nothing.
 void CopyHelpPicture() {
   Rgb565* target = BackBufferPixels();
-  if (target != nullptr && HelpPicture != nullptr) std::memcpy(target, HelpPicture, BackBufferBytes);
+  if (target != nullptr && HelpPicture != nullptr) CopyPixelRun(target, HelpPicture, ScreenWidth * ScreenHeight);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // The level select screen: five rows of previews with records; the middle row is the selection.
 #include "game/level_select_screen.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "assets/game_assets.h"
 #include "assets/level_table.h"
 #include "assets/records.h"
 #include "draw/back_buffer.h"
 #include "draw/font.h"
+#include "draw/number_text.h"
 #include "game/frame_loop.h"
 #include "game/play_screen.h"
 #include "shell/clip.h"
@@ -25,14 +23,11 @@ constexpr int RowPitch = 33;
 constexpr Rgb565 PreviewOnColour = 0x07E0;
 constexpr Rgb565 PreviewOffColour = 0x001F;
 
-// Room for any int, sign included: a records file is taken as it is, without a range check.
-constexpr int NumberTextSize = 16;
-
 // A picture whose block could not be allocated draws nothing.
 void CopyLevelSelectPicture() {
   Rgb565* target = BackBufferPixels();
   if (target != nullptr && LevelSelectPicture != nullptr) {
-    std::memcpy(target, LevelSelectPicture, BackBufferBytes);
+    CopyPixelRun(target, LevelSelectPicture, ScreenWidth * ScreenHeight);
   }
 }
 
@@ -53,7 +48,7 @@ void DrawPreview(int level, int left, int top) {
 
 void DrawRecordNumber(int32_t value, int x, int y) {
   char text[NumberTextSize];
-  std::snprintf(text, sizeof text, "%4d", value);
+  FormatNumber(value, 4, text);
   DrawTextScaled(text, 12, 16, x, y, BackBufferPixels());
 }
 

@@ -1,14 +1,12 @@
 // The puzzle: the board, the selector, flips, solving, records and the outcome messages.
 #include "game/play_screen.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "assets/game_assets.h"
 #include "assets/level_table.h"
 #include "assets/records.h"
 #include "draw/back_buffer.h"
 #include "draw/font.h"
+#include "draw/number_text.h"
 #include "game/frame_loop.h"
 #include "shell/clip.h"
 #include "shell/keys.h"
@@ -28,9 +26,6 @@ constexpr int32_t SelectorStep = 5;
 constexpr int32_t StepsPerMove = 4;
 constexpr int32_t FramesPerSecond = 30;
 
-// Room for any int, sign included, so that no value can overrun the text.
-constexpr int NumberTextSize = 16;
-
 int8_t& Cell(int x, int y) { return Board[BoardSize * x + y]; }
 
 void DrawBoard() {
@@ -46,13 +41,12 @@ void DrawBoard() {
 void DrawStatusBar() {
   Rgb565* target = BackBufferPixels();
   if (target == nullptr || StatusBarPicture == nullptr) return;
-  std::memcpy(target + StatusBarTop * ScreenWidth, StatusBarPicture,
-              sizeof(Rgb565) * ScreenWidth * StatusBarRows);
+  CopyPixelRun(target + StatusBarTop * ScreenWidth, StatusBarPicture, ScreenWidth * StatusBarRows);
 }
 
 void DrawCounter(int32_t value, int x) {
   char text[NumberTextSize];
-  std::snprintf(text, sizeof text, "%3d", value);
+  FormatNumber(value, 3, text);
   DrawTextScaled(text, 10, 12, x, 182, BackBufferPixels());
 }
 

@@ -1,8 +1,6 @@
 // The title screen: plays the start-up sound once per run; B plays, A quits.
 #include "game/title_screen.h"
 
-#include <cstring>
-
 #include "assets/game_assets.h"
 #include "draw/back_buffer.h"
 #include "game/frame_loop.h"
@@ -16,7 +14,7 @@ namespace {
 // A picture whose block could not be allocated draws nothing.
 void CopyTitlePicture() {
   Rgb565* target = BackBufferPixels();
-  if (target != nullptr && TitlePicture != nullptr) std::memcpy(target, TitlePicture, BackBufferBytes);
+  if (target != nullptr && TitlePicture != nullptr) CopyPixelRun(target, TitlePicture, ScreenWidth * ScreenHeight);
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && !defined(RZ_PORTABLE_DISPLAY_COPY)
+#include <emmintrin.h>
+#endif
+
 #include "draw/back_buffer.h"
 
 LONG DisplayXPitch = 0;
@@ -25,22 +29,107 @@ intptr_t PixelStep(LONG pitch) {
   return static_cast<intptr_t>(static_cast<LONG>(static_cast<uint32_t>(pitch) & ~1u));
 }
 
+// One pixel, stored at an address worked as an integer (it may be odd).
+void StorePixel(intptr_t address, Rgb565 pixel) { std::memcpy(reinterpret_cast<void*>(address), &pixel, 2); }
+
+// Every pixel in memory order, one store at a time: right for any layout, even one whose pixels
+// land on each other, where the last store must win.
+void CopyPixelByPixel(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int columns, int rows) {
+  const Rgb565* source = BackBuffer;
+  for (int y = 0; y < rows; ++y, rowStart += yStep, source += ScreenWidth) {
+    intptr_t address = rowStart;
+    for (int x = 0; x < columns; ++x, address += xStep) StorePixel(address, source[x]);
+  }
+}
+
+// Rows of the display run along the x axis: each row of the picture is one run of memory.
+void CopyRows(intptr_t rowStart, intptr_t yStep, int columns, int rows) {
+  const Rgb565* source = BackBuffer;
+  // Rows back to back with no gap are the whole picture as one run.
+  if (yStep == 2 * static_cast<intptr_t>(columns) && columns == ScreenWidth && (rowStart & 1) == 0) {
+    CopyPixelRun(reinterpret_cast<Rgb565*>(rowStart), source, static_cast<size_t>(columns) * rows);
+    return;
+  }
+  for (int y = 0; y < rows; ++y, rowStart += yStep, source += ScreenWidth) {
+    std::memcpy(reinterpret_cast<void*>(rowStart), source, static_cast<size_t>(columns) * 2);
+  }
+}
+
+constexpr int Tile = 8;
+
+// A rotated panel: a column of the picture is one run of memory, downwards (y step 2) or upwards
+// (y step -2), and the columns lie apart. The picture goes over in 8 x 8 tiles: eight rows read,
+// turned into eight columns, eight column stores.
+void CopyTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565* source) {
+#if defined(__SSE2__) && !defined(RZ_PORTABLE_DISPLAY_COPY)
+  __m128i r[Tile];
+  // Upwards, memory holds a column bottom first: reading the rows in reverse turns it round.
+  for (int k = 0; k < Tile; ++k) {
+    r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + (upwards ? Tile - 1 - k : k) * ScreenWidth));
+  }
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+  const __m128i column[Tile] = {
+      _mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4), _mm_unpacklo_epi64(b1, b5),
+      _mm_unpackhi_epi64(b1, b5), _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+      _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+  // Each column's lowest address: its top pixel, or upwards its bottom one.
+  intptr_t address = topLeft - (upwards ? 2 * (Tile - 1) : 0);
+  for (int k = 0; k < Tile; ++k, address += xStep) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(address), column[k]);
+  }
+#else
+  const intptr_t yStep = upwards ? -2 : 2;
+  for (int x = 0; x < Tile; ++x, topLeft += xStep) {
+    intptr_t address = topLeft;
+    for (int y = 0; y < Tile; ++y, address += yStep) StorePixel(address, source[y * ScreenWidth + x]);
+  }
+#endif
+}
+
+void CopyColumns(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int columns, int rows) {
+  const bool upwards = yStep < 0;
+  for (int ty = 0; ty < rows; ty += Tile) {
+    for (int tx = 0; tx < columns; tx += Tile) {
+      const intptr_t topLeft = rowStart + ty * yStep + tx * xStep;
+      const Rgb565* source = BackBuffer + ty * ScreenWidth + tx;
+      if (tx + Tile <= columns && ty + Tile <= rows) {
+        CopyTileTurned(topLeft, xStep, upwards, source);
+        continue;
+      }
+      // The picture's last columns or rows, where a whole tile does not fit.
+      const int tileColumns = columns - tx < Tile ? columns - tx : Tile;
+      const int tileRows = rows - ty < Tile ? rows - ty : Tile;
+      for (int x = 0; x < tileColumns; ++x) {
+        for (int y = 0; y < tileRows; ++y) {
+          StorePixel(topLeft + x * xStep + y * yStep, source[y * ScreenWidth + x]);
+        }
+      }
+    }
+  }
+}
+
+intptr_t Magnitude(intptr_t value) { return value < 0 ? -value : value; }
+
 // Writes the top-left columns x rows of the back buffer. Addresses are worked as integers: only
 // the ones inside the display's extent are ever turned into a store.
 void CopyPixels(uint8_t* frame, int columns, int rows) {
   intptr_t xStep = PixelStep(DisplayXPitch);
   intptr_t yStep = PixelStep(DisplayYPitch);
   intptr_t rowStart = reinterpret_cast<intptr_t>(frame) + (DisplayYPitch < 0 ? BottomUpRowOffset : 0);
-  const Rgb565* source = BackBuffer;
-  for (int y = 0; y < rows; ++y, rowStart += yStep, source += ScreenWidth) {
-    if (xStep == 2) {
-      std::memcpy(reinterpret_cast<void*>(rowStart), source, static_cast<size_t>(columns) * 2);
-      continue;
-    }
-    intptr_t address = rowStart;
-    for (int x = 0; x < columns; ++x, address += xStep) {
-      std::memcpy(reinterpret_cast<void*>(address), &source[x], 2);
-    }
+  if (xStep == 2) {
+    CopyRows(rowStart, yStep, columns, rows);
+  } else if (Magnitude(yStep) == 2 && Magnitude(xStep) >= 2 * static_cast<intptr_t>(rows)) {
+    // Columns that do not touch each other may be written in any order.
+    CopyColumns(rowStart, xStep, yStep, columns, rows);
+  } else {
+    CopyPixelByPixel(rowStart, xStep, yStep, columns, rows);
   }
 }
 

@@ -1,8 +1,10 @@
 // The back buffer: its life, clearing, and opaque and keyed rectangle blits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "draw/back_buffer.h"
@@ -137,6 +139,58 @@ TEST_F(BackBufferTest, TheLastBoardCellLeavesTheRowsBelowAlone) {
       bool inside = x >= 154 && y >= 154 && y < 176;
       ASSERT_EQ(BackBuffer[y * ScreenWidth + x], inside ? 0x07E0 : 0x1111) << x << "," << y;
     }
+  }
+}
+
+// The blit as first written: pixel by pixel in order, each write checked against the buffer. The
+// fast paths must leave exactly what it leaves, also when the source lies in the buffer itself.
+void ReferenceBlit(const Rgb565* source, int w, int h, int x, int y, int keyed, Rgb565* buffer) {
+  for (long j = 0; j < h; ++j) {
+    for (long i = 0; i < w; ++i) {
+      const long px = long{x} + i, py = long{y} + j;
+      if (px < 0 || py < 0 || px >= ScreenWidth || py >= ScreenHeight) continue;
+      const Rgb565 s = source[j * w + i];
+      if (keyed && s == ColourKey) continue;
+      buffer[py * ScreenWidth + px] = s;
+    }
+  }
+}
+
+TEST_F(BackBufferTest, BlitsMatchThePixelByPixelBlitOnRandomRectangles) {
+  std::mt19937 random(12);
+  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  // Pixels near and at the key, and any others.
+  auto pixel = [&] {
+    switch (pick(0, 3)) {
+      case 0: return ColourKey;
+      case 1: return static_cast<Rgb565>(ColourKey ^ (1 << pick(0, 15)));
+      default: return static_cast<Rgb565>(pick(0, 0xFFFF));
+    }
+  };
+  std::vector<Rgb565> source(200 * 230);
+  std::vector<Rgb565> expected(ScreenWidth * ScreenHeight);
+  for (int n = 0; n < 20000; ++n) {
+    // Sizes up to past the buffer's own, positions over every edge.
+    const int w = pick(0, 9) == 0 ? pick(-3, 200) : pick(1, 30);
+    const int h = pick(0, 9) == 0 ? pick(-3, 230) : pick(1, 30);
+    const int x = pick(-w - 3, ScreenWidth + 3);
+    const int y = pick(-h - 3, ScreenHeight + 3);
+    const int keyed = pick(0, 1);
+    for (int p = 0; p < ScreenWidth * ScreenHeight; p += pick(1, 64)) BackBuffer[p] = pixel();
+    const Rgb565* from = source.data();
+    if (pick(0, 19) == 0 && w > 0 && h > 0 && long{w} * h <= 5000) {
+      from = BackBuffer + pick(0, ScreenWidth * ScreenHeight - w * h);  // the buffer onto itself
+    } else {
+      for (int p = 0; p < std::max(w, 0) * std::max(h, 0); ++p) source[p] = pixel();
+    }
+    std::memcpy(expected.data(), BackBuffer, BackBufferBytes);
+    // A source in the buffer is read as the buffer changes under the blit.
+    const Rgb565* referenceFrom =
+        from == source.data() ? source.data() : expected.data() + (from - BackBuffer);
+    ReferenceBlit(referenceFrom, w, h, x, y, keyed, expected.data());
+    BlitRect(from, w, h, x, y, keyed);
+    ASSERT_EQ(Snapshot(), expected) << "case " << n << ": " << w << " x " << h << " at (" << x << ", "
+                                    << y << ")" << (keyed ? " keyed" : " opaque");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -264,4 +265,38 @@ TEST_F(FontTest, DrawingNeverWritesOutsideThePicture) {
 }
 
 }  // namespace
+// Random sheets, texts, sizes and places, many of them over the picture's edges: every drawing
+// leaves exactly what the model leaves, and nothing outside the picture.
+TEST_F(FontTest, RandomTextMatchesTheModel) {
+  std::mt19937 random(7);
+  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::string characters = "ABCMZ0123456789.,'!()* -a\x80\xff";
+  for (int n = 0; n < 4000; ++n) {
+    if (n % 200 == 0) {
+      // About half the sheet transparent, the rest any colour but the key.
+      for (int p = 0; p < 256 * 120; ++p) {
+        FontSheet[p] = pick(0, 1) ? static_cast<Rgb565>(0xF800) : static_cast<Rgb565>(pick(0, 0xF7FF));
+      }
+    }
+    std::string text;
+    for (int k = pick(0, 12); k > 0; --k) text += characters[pick(0, int(characters.size()) - 1)];
+    const bool scaled = pick(0, 4) != 0;
+    const int w = scaled ? (pick(0, 9) == 0 ? pick(-2, 80) : pick(1, 20)) : 16;
+    const int h = scaled ? (pick(0, 9) == 0 ? pick(-2, 260) : pick(1, 24)) : 20;
+    const int x = pick(-70, 250);
+    const int y = pick(-40, 240);
+    Clear();
+    if (scaled) {
+      DrawTextScaled(text.c_str(), w, h, x, y, Target());
+    } else {
+      DrawText(text.c_str(), x, y, Target());
+    }
+    std::vector<Rgb565> expected(kPixels, kUntouched);
+    if (w > 0 && h > 0) ModelText(text, w, h, x, y, expected);
+    ASSERT_TRUE(GuardsIntact()) << "case " << n;
+    ASSERT_EQ(Picture(), expected) << "case " << n << ": \"" << text << "\" " << w << " x " << h
+                                   << " at (" << x << ", " << y << ")";
+  }
+}
+
 }  // namespace assets_test

@@ -1,8 +1,12 @@
 // The display copy through the layouts a device may give, and the present's message dispatch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "draw/back_buffer.h"
@@ -194,6 +198,71 @@ TEST_F(DisplayTest, WritesNothingWhereItCannot) {
     EXPECT_EQ(device->DisplayCopies(), c.drawCalled ? 1 : 0);
     EXPECT_TRUE(device->GuardsIntact());
     EXPECT_EQ(DisplaySnapshot(config.width, config.height), before);
+  }
+}
+
+// The copy as first written: every pixel in memory order, one store at a time, at an address
+// worked from the frame address and the pitches with their lowest bits cleared.
+void ReferenceCopy(intptr_t frame, LONG xPitch, LONG yPitch, int columns, int rows,
+                   const std::function<void(intptr_t, uint16_t)>& store) {
+  const intptr_t xStep = static_cast<LONG>(static_cast<uint32_t>(xPitch) & ~1u);
+  const intptr_t yStep = static_cast<LONG>(static_cast<uint32_t>(yPitch) & ~1u);
+  intptr_t rowStart = frame + (yPitch < 0 ? 440 : 0);
+  for (int y = 0; y < rows; ++y, rowStart += yStep) {
+    for (int x = 0; x < columns; ++x) store(rowStart + x * xStep, BackBuffer[y * ScreenWidth + x]);
+  }
+}
+
+// Random pictures through random layouts: plain, wide, rotated either way, mirrored, odd pitches,
+// panels smaller and larger than the picture, and pitches whose pixels land on each other. The
+// display memory around every store must end up exactly as the reference leaves it.
+TEST_F(DisplayTest, EveryLayoutMatchesThePixelByPixelCopy) {
+  std::mt19937 random(5);
+  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int n = 0; n < 400; ++n) {
+    const DWORD width = pick(0, 3) == 0 ? pick(1, 240) : 176;
+    const DWORD height = pick(0, 3) == 0 ? pick(1, 320) : 220;
+    LONG xPitch = 2, yPitch = 2 * static_cast<LONG>(width);
+    switch (pick(0, 7)) {
+      case 0: yPitch += 2 * pick(0, 40); break;                                    // wide rows
+      case 1: xPitch = 2 * static_cast<LONG>(height); yPitch = -2; break;           // rotated
+      case 2: xPitch = -2 * static_cast<LONG>(height); yPitch = 2; break;           // the other way
+      case 3: xPitch = 2 * static_cast<LONG>(height) + 2 * pick(0, 9); yPitch = -2 - pick(0, 1); break;
+      case 4: xPitch = -2; break;                                                    // mirrored rows
+      case 5: xPitch = pick(-6, 6); yPitch = pick(-6, 6); break;                     // overlapping
+      case 6: xPitch = 2 * static_cast<LONG>(height) - 2 * pick(1, 8); yPitch = 2; break;  // columns overlap
+      default: xPitch += pick(0, 1); yPitch += pick(0, 1); break;                    // odd pitches
+    }
+    SCOPED_TRACE(::testing::Message() << "case " << n << ": " << width << " x " << height << ", pitches "
+                                      << xPitch << " and " << yPitch);
+    Restart();
+    platform::HeadlessDisplayConfig config;
+    config.width = width;
+    config.height = height;
+    config.xPitch = xPitch;
+    config.yPitch = yPitch;
+    Open(config);
+    for (int p = 0; p < ScreenWidth * ScreenHeight; ++p) BackBuffer[p] = static_cast<Rgb565>(pick(0, 0xFFFF));
+    const int columns = std::min<int>(width, ScreenWidth), rows = std::min<int>(height, ScreenHeight);
+    const intptr_t frame = reinterpret_cast<intptr_t>(device->Display().frame);
+
+    // The span of the reference's stores, with some room on either side.
+    intptr_t low = INTPTR_MAX, high = INTPTR_MIN;
+    ReferenceCopy(frame, xPitch, yPitch, columns, rows, [&](intptr_t at, uint16_t) {
+      low = std::min(low, at);
+      high = std::max(high, at + 2);
+    });
+    low -= 64;
+    high += 64;
+    std::vector<uint8_t> expected(reinterpret_cast<const uint8_t*>(low), reinterpret_cast<const uint8_t*>(high));
+    ReferenceCopy(frame, xPitch, yPitch, columns, rows,
+                  [&](intptr_t at, uint16_t pixel) { std::memcpy(&expected[at - low], &pixel, 2); });
+
+    CopyToDisplay();
+
+    ASSERT_TRUE(device->GuardsIntact());
+    std::vector<uint8_t> copied(reinterpret_cast<const uint8_t*>(low), reinterpret_cast<const uint8_t*>(high));
+    ASSERT_EQ(copied, expected);
   }
 }
 
