@@ -18,8 +18,8 @@
 #include "game/level_select_screen.h"
 #include "game/play_screen.h"
 #include "platform/headless/headless_device.h"
+#include "platform/host/png_file.h"
 #include "platform/host_interface.h"
-#include "platform/runner/screenshot.h"
 #include "platform/runner/script.h"
 #include "platform/runner/trace.h"
 
@@ -218,11 +218,13 @@ class Session {
   void Screenshots(int frame) {
     for (size_t i = 0; i < screenshots_.size(); ++i) {
       if (screenshots_[i].frame != frame) continue;
-      std::string error;
-      if (WritePng(screenshots_[i].path, PresentedPixels(), ScreenWidth, ScreenHeight, &error)) {
+      std::string why;
+      if (host::WriteRgb565Png(screenshots_[i].path, PresentedPixels(), ScreenWidth, ScreenHeight,
+                               1, &why)) {
         written_[i] = true;
       } else {
-        std::fprintf(stderr, "razezade: %s\n", error.c_str());  // names the file
+        std::fprintf(stderr, "razezade: %s: cannot write the screenshot: %s\n",
+                     screenshots_[i].path.c_str(), why.c_str());
         screenshotFailed_ = true;
       }
     }

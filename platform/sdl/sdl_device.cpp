@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/host/png_file.h"
 #include "platform/host_interface.h"
 #include "platform/resources.h"
 #include "platform/sdl/icon.h"
@@ -190,12 +191,13 @@ void SdlDevice::CloseDisplay() { displayOpen_ = false; }
 
 void SdlDevice::SaveScreenshot() {
   std::string path = ScreenshotPath(CurrentDirectory(), std::time(nullptr));
-  std::string error;
-  if (WritePng(path, window_.LastShown(), kScreenWidth, kScreenHeight, window_.Scale(), &error)) {
+  std::string why;
+  if (host::WriteRgb565Png(path, window_.LastShown(), kScreenWidth, kScreenHeight, window_.Scale(),
+                           &why)) {
     std::printf("Screenshot saved: %s\n", path.c_str());
     std::fflush(stdout);
   } else {
-    std::fprintf(stderr, "razezade: cannot save the screenshot %s\n", error.c_str());
+    std::fprintf(stderr, "razezade: cannot save the screenshot %s: %s\n", path.c_str(), why.c_str());
   }
 }
 

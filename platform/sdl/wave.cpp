@@ -1,19 +1,10 @@
 #include "platform/sdl/wave.h"
 
-#include <cstring>
+#include "shell/wave.h"
 
 namespace platform::sdl {
 
 namespace {
-
-uint32_t Read32(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-uint16_t Read16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
 
 bool Fail(std::string* error, const char* why) {
   if (error != nullptr) {
@@ -22,75 +13,54 @@ bool Fail(std::string* error, const char* why) {
   return false;
 }
 
-constexpr uint16_t kFormatPcm = 1;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
+const char* FaultText(WaveFault fault) {
+  switch (fault) {
+    case WaveTooShort: return "shorter than a RIFF header";
+    case WaveNotRiff:
+    case WaveNotWave: return "not a RIFF/WAVE image";
+    case WaveRiffTooSmall: return "RIFF size too small";
+    case WavePastLimit: return "RIFF size past the end of the block";
+    case WaveChunkPastEnd: return "a chunk runs past the end of the file";
+    case WaveFormatTooShort: return "fmt chunk too short";
+    case WaveNotPcm: return "not PCM";
+    case WaveNoChannels: return "no channels";
+    case WaveNoSampleRate: return "no sample rate";
+    case WaveBadSampleBits: return "bits per sample not a whole number of bytes";
+    case WaveNoFormat: return "no fmt chunk";
+    case WaveNoData: return "no data chunk";
+    case WaveWhole: break;
+  }
+  return "";
+}
 
 }  // namespace
 
 bool ParseWave(const uint8_t* image, size_t limit, WaveClip* clip, std::string* error) {
-  if (image == nullptr) {
-    return Fail(error, "no image");
+  // The layout is the one the game's clip check reads, so the desktop plays exactly the files the
+  // game hands on; what SDL can play is the narrower question after it.
+  WaveLayout layout;
+  const WaveFault fault = ReadWaveLayout(image, limit, &layout);
+  if (fault != WaveWhole) {
+    return Fail(error, FaultText(fault));
   }
-  if (limit < 12) {
-    return Fail(error, "shorter than a RIFF header");
+  if (layout.channels > 8) {
+    return Fail(error, "unsupported channel count");
   }
-  if (std::memcmp(image, "RIFF", 4) != 0 || std::memcmp(image + 8, "WAVE", 4) != 0) {
-    return Fail(error, "not a RIFF/WAVE image");
+  if (layout.sampleRate < 1000 || layout.sampleRate > 384000) {
+    return Fail(error, "unsupported sample rate");
   }
-  // The RIFF size counts everything after its own field.
-  size_t end = static_cast<size_t>(Read32(image + 4)) + 8;
-  if (end > limit) {
-    end = limit;
+  if (layout.bitsPerSample != 8 && layout.bitsPerSample != 16) {
+    return Fail(error, "only 8- and 16-bit samples are played");
   }
   WaveClip found;
-  bool haveFormat = false;
-  size_t offset = 12;
-  while (offset + 8 <= end) {
-    const uint8_t* chunk = image + offset;
-    size_t size = Read32(chunk + 4);
-    size_t body = offset + 8;
-    size_t available = end - body;
-    if (std::memcmp(chunk, "fmt ", 4) == 0) {
-      if (size < 16 || available < 16) {
-        return Fail(error, "fmt chunk too short");
-      }
-      uint16_t tag = Read16(chunk + 8);
-      if (tag == kFormatExtensible && size >= 40 && available >= 40) {
-        tag = Read16(chunk + 8 + 24);  // the sub-format's leading code
-      }
-      if (tag != kFormatPcm) {
-        return Fail(error, "not PCM");
-      }
-      found.channels = Read16(chunk + 10);
-      found.sampleRate = static_cast<int>(Read32(chunk + 12));
-      found.bitsPerSample = Read16(chunk + 22);
-      if (found.channels < 1 || found.channels > 8) {
-        return Fail(error, "unsupported channel count");
-      }
-      if (found.sampleRate < 1000 || found.sampleRate > 384000) {
-        return Fail(error, "unsupported sample rate");
-      }
-      if (found.bitsPerSample != 8 && found.bitsPerSample != 16) {
-        return Fail(error, "only 8- and 16-bit samples are played");
-      }
-      haveFormat = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!haveFormat) {
-        return Fail(error, "data chunk before fmt chunk");
-      }
-      size_t bytes = size < available ? size : available;
-      size_t frame = static_cast<size_t>(found.channels) * (found.bitsPerSample / 8);
-      found.samples = chunk + 8;
-      found.bytes = bytes - bytes % frame;
-      *clip = found;
-      return true;
-    }
-    if (size > available) {
-      break;
-    }
-    offset = body + size + (size & 1);  // chunks are padded to even sizes
-  }
-  return Fail(error, haveFormat ? "no data chunk" : "no fmt chunk");
+  found.channels = layout.channels;
+  found.sampleRate = static_cast<int>(layout.sampleRate);
+  found.bitsPerSample = layout.bitsPerSample;
+  const size_t frame = static_cast<size_t>(found.channels) * (found.bitsPerSample / 8);
+  found.samples = image + layout.dataOffset;
+  found.bytes = static_cast<size_t>(layout.dataBytes - layout.dataBytes % frame);
+  *clip = found;
+  return true;
 }
 
 }  // namespace platform::sdl

@@ -15,7 +15,7 @@ class ShippedLevels : public ::testing::Test {
 protected:
     void SetUp() override {
         levels_ = ReadLevelSource(RZ_LEVELS_SOURCE);
-        ASSERT_EQ(levels_.size(), std::size_t(kLevelCount));
+        ASSERT_EQ(levels_.size(), std::size_t(LevelCount));
         for (const SourceLevel& level : levels_) {
             const std::optional<FlipSet> solution = SolveFewest(level.board);
             fewest_.push_back(solution ? CountCells(*solution) : -1);
@@ -49,13 +49,13 @@ TEST_F(ShippedLevels, OpenWithOneFlipLessonsOfEachKind) {
 
 TEST_F(ShippedLevels, RiseSteadilyToTwentyFlipsOrMore) {
     EXPECT_EQ(fewest_[3], 2);
-    for (int level = 3; level < kLevelCount; ++level) {
+    for (int level = 3; level < LevelCount; ++level) {
         const int rise = fewest_[std::size_t(level)] - fewest_[std::size_t(level - 1)];
         EXPECT_TRUE(rise == 0 || rise == 1) << "level " << level << " after " << level - 1;
     }
-    EXPECT_GE(fewest_[kLevelCount - 2], 20) << "the last offered level";
+    EXPECT_GE(fewest_[LevelCount - 2], 20) << "the last offered level";
     // Each step of the climb lasts a few levels, neither a plateau nor a jump.
-    for (int flips = 2; flips <= fewest_[kLevelCount - 2]; ++flips) {
+    for (int flips = 2; flips <= fewest_[LevelCount - 2]; ++flips) {
         const auto count = std::count(fewest_.begin(), fewest_.end() - 1, flips);
         EXPECT_GE(count, 2) << flips << " flips";
         EXPECT_LE(count, 6) << flips << " flips";

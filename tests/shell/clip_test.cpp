@@ -1,4 +1,5 @@
-// Clip playing: only a block that holds a whole RIFF/WAVE PCM file reaches the player.
+// Clip playing: only a block that holds a whole RIFF/WAVE PCM file reaches the player; the layout
+// reader behind that check says what it found first.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "shell/clip.h"
+#include "shell/wave.h"
 #include "tests/assets/asset_fixture.h"
 
 namespace assets_test {
@@ -17,12 +19,13 @@ struct ClipCase {
   const char* what;
   std::function<void(Bytes&)> damage;  // applied to a 100-sample WAV in a 200-byte block
   bool plays;
+  WaveFault fault;  // what the layout reader finds first
 };
 
 TEST_F(ClipTest, OnlyCompleteWaveFilesArePlayed) {
   const ClipCase cases[] = {
-      {"a whole file with room to spare", [](Bytes&) {}, true},
-      {"a file that fills its block exactly", [](Bytes& b) { PutU32(b, 4, 192); PutU32(b, 40, 156); }, true},
+      {"a whole file with room to spare", [](Bytes&) {}, true, WaveWhole},
+      {"a file that fills its block exactly", [](Bytes& b) { PutU32(b, 4, 192); PutU32(b, 40, 156); }, true, WaveWhole},
       {"an odd chunk padded before the data",
        [](Bytes& b) {
          // fmt, then a 3-byte "note" chunk with its pad byte, then data.
@@ -32,20 +35,20 @@ TEST_F(ClipTest, OnlyCompleteWaveFilesArePlayed) {
          std::copy(moved.begin(), moved.end(), b.begin() + 48);
          PutU32(b, 4, 4 + 24 + 12 + 8 + 100);
        },
-       true},
-      {"all zero, as a missing entry leaves it", [](Bytes& b) { std::fill(b.begin(), b.end(), 0); }, false},
-      {"no RIFF", [](Bytes& b) { std::memcpy(b.data(), "RIFX", 4); }, false},
-      {"not WAVE", [](Bytes& b) { std::memcpy(b.data() + 8, "AVI ", 4); }, false},
-      {"RIFF size past the block", [](Bytes& b) { PutU32(b, 4, 193); }, false},
-      {"RIFF size far past the block", [](Bytes& b) { PutU32(b, 4, 0xFFFFFFF0u); }, false},
-      {"data chunk past the RIFF size", [](Bytes& b) { PutU32(b, 40, 101); }, false},
-      {"data chunk size that wraps", [](Bytes& b) { PutU32(b, 40, 0xFFFFFFFFu); }, false},
-      {"fmt chunk too short", [](Bytes& b) { PutU32(b, 16, 8); }, false},
-      {"not PCM", [](Bytes& b) { PutU16(b, 20, 3); }, false},
-      {"no channels", [](Bytes& b) { PutU16(b, 22, 0); }, false},
-      {"no fmt chunk", [](Bytes& b) { std::memcpy(b.data() + 12, "junk", 4); }, false},
-      {"no data chunk", [](Bytes& b) { std::memcpy(b.data() + 36, "list", 4); }, false},
-      {"a RIFF size too small for the form", [](Bytes& b) { PutU32(b, 4, 2); }, false},
+       true, WaveWhole},
+      {"all zero, as a missing entry leaves it", [](Bytes& b) { std::fill(b.begin(), b.end(), 0); }, false, WaveNotRiff},
+      {"no RIFF", [](Bytes& b) { std::memcpy(b.data(), "RIFX", 4); }, false, WaveNotRiff},
+      {"not WAVE", [](Bytes& b) { std::memcpy(b.data() + 8, "AVI ", 4); }, false, WaveNotWave},
+      {"RIFF size past the block", [](Bytes& b) { PutU32(b, 4, 193); }, false, WavePastLimit},
+      {"RIFF size far past the block", [](Bytes& b) { PutU32(b, 4, 0xFFFFFFF0u); }, false, WavePastLimit},
+      {"data chunk past the RIFF size", [](Bytes& b) { PutU32(b, 40, 101); }, false, WaveChunkPastEnd},
+      {"data chunk size that wraps", [](Bytes& b) { PutU32(b, 40, 0xFFFFFFFFu); }, false, WaveChunkPastEnd},
+      {"fmt chunk too short", [](Bytes& b) { PutU32(b, 16, 8); }, false, WaveFormatTooShort},
+      {"not PCM", [](Bytes& b) { PutU16(b, 20, 3); }, false, WaveNotPcm},
+      {"no channels", [](Bytes& b) { PutU16(b, 22, 0); }, false, WaveNoChannels},
+      {"no fmt chunk", [](Bytes& b) { std::memcpy(b.data() + 12, "junk", 4); }, false, WaveNoFormat},
+      {"no data chunk", [](Bytes& b) { std::memcpy(b.data() + 36, "list", 4); }, false, WaveNoData},
+      {"a RIFF size too small for the form", [](Bytes& b) { PutU32(b, 4, 2); }, false, WaveRiffTooSmall},
   };
   for (const ClipCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -63,7 +66,30 @@ TEST_F(ClipTest, OnlyCompleteWaveFilesArePlayed) {
       EXPECT_EQ(device->Sounds().size(), before);
     }
     EXPECT_EQ(IsCompleteWave(block.data(), static_cast<uint32_t>(block.size())), c.plays);
+    WaveLayout layout;
+    EXPECT_EQ(ReadWaveLayout(block.data(), block.size(), &layout), c.fault);
   }
+}
+
+TEST_F(ClipTest, TheLayoutReaderTellsTheFormatTheSamplesAndTheChunkAtFault) {
+  Bytes wav = Wav(100);
+  WaveLayout layout;
+  ASSERT_EQ(ReadWaveLayout(wav.data(), wav.size(), &layout), WaveWhole);
+  EXPECT_EQ(layout.fileBytes, wav.size());
+  EXPECT_EQ(layout.formatTag, 1);
+  EXPECT_EQ(layout.channels, 1);
+  EXPECT_EQ(layout.sampleRate, 8000u);
+  EXPECT_EQ(layout.bitsPerSample, 8);
+  EXPECT_EQ(layout.dataOffset, 44u);
+  EXPECT_EQ(layout.dataBytes, 100u);
+
+  PutU32(wav, 40, 101);  // the data chunk now claims a byte past the file
+  ASSERT_EQ(ReadWaveLayout(wav.data(), wav.size(), &layout), WaveChunkPastEnd);
+  EXPECT_EQ(layout.faultOffset, 36u);
+  EXPECT_EQ(std::string(layout.faultId, 4), "data");
+  EXPECT_EQ(layout.faultSize, 101u);
+  EXPECT_EQ(ReadWaveLayout(wav.data(), 11, &layout), WaveTooShort);
+  EXPECT_EQ(ReadWaveLayout(nullptr, 100, &layout), WaveTooShort);
 }
 
 TEST_F(ClipTest, AbsentClipsPlayNothingAndStopStopsAll) {

@@ -8,6 +8,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/host/png_file.h"
+#include "platform/host/rgb565.h"
+
 namespace artgen {
 
 uint16_t ToRgb565(Rgb c) {
@@ -15,9 +18,8 @@ uint16_t ToRgb565(Rgb c) {
 }
 
 Rgb FromRgb565(uint16_t v) {
-  int r5 = v >> 11, g6 = (v >> 5) & 63, b5 = v & 31;
-  return Rgb{static_cast<uint8_t>(r5 << 3 | r5 >> 2), static_cast<uint8_t>(g6 << 2 | g6 >> 4),
-             static_cast<uint8_t>(b5 << 3 | b5 >> 2)};
+  const host::Rgb8 c = host::WidenRgb565(v);
+  return Rgb{c.r, c.g, c.b};
 }
 
 Rgb Snap(Rgb c) { return FromRgb565(ToRgb565(c)); }
@@ -59,13 +61,14 @@ size_t Image::CountColours() const {
 }
 
 void WritePng(const std::string& path, const Image& image) {
-  // Palette: transparent first (if any), then colours in order of first use.
-  std::vector<uint8_t> colormap;  // RGBA entries
+  // Palette: transparent first (if any), then colours in order of first use, so the output is the
+  // same on every run.
+  std::vector<host::PaletteEntry> palette;
   std::map<uint32_t, uint8_t> index;
   std::vector<uint8_t> indices(image.pixels.size());
   bool has_transparent = false;
   for (uint8_t a : image.alpha) has_transparent |= a == 0;
-  if (has_transparent) colormap.insert(colormap.end(), {0, 0, 0, 0});
+  if (has_transparent) palette.push_back({{0, 0, 0, 0}});
   for (size_t i = 0; i < image.pixels.size(); ++i) {
     if (!image.alpha.empty() && image.alpha[i] == 0) {
       indices[i] = 0;
@@ -75,26 +78,15 @@ void WritePng(const std::string& path, const Image& image) {
     uint32_t key = c.r << 16 | c.g << 8 | c.b;
     auto it = index.find(key);
     if (it == index.end()) {
-      if (colormap.size() == 256 * 4) throw std::runtime_error(path + ": more than 256 colours");
-      it = index.emplace(key, static_cast<uint8_t>(colormap.size() / 4)).first;
-      colormap.insert(colormap.end(), {c.r, c.g, c.b, 255});
+      if (palette.size() == 256) throw std::runtime_error(path + ": more than 256 colours");
+      it = index.emplace(key, static_cast<uint8_t>(palette.size())).first;
+      palette.push_back({{c.r, c.g, c.b, 255}});
     }
     indices[i] = it->second;
   }
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = has_transparent ? PNG_FORMAT_RGBA_COLORMAP : PNG_FORMAT_RGB_COLORMAP;
-  png.colormap_entries = static_cast<png_uint_32>(colormap.size() / 4);
-  std::vector<uint8_t> map = colormap;
-  if (!has_transparent) {  // RGB colormap entries are 3 bytes
-    map.clear();
-    for (size_t i = 0; i < colormap.size(); i += 4) map.insert(map.end(), {colormap[i], colormap[i + 1], colormap[i + 2]});
-  }
-  if (!png_image_write_to_file(&png, path.c_str(), 0, indices.data(), image.width, map.data()))
-    throw std::runtime_error(path + ": " + png.message);
-  png_image_free(&png);
+  std::string why;
+  if (!host::WritePalettePng(path, image.width, image.height, indices, palette, &why))
+    throw std::runtime_error(path + ": " + why);
 }
 
 Image ReadPng(const std::string& path) {

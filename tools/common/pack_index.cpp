@@ -57,30 +57,13 @@ std::optional<PackRecord> FindPackRecord(const std::vector<PackRecord>& records,
     return std::nullopt;
 }
 
-std::vector<uint8_t> ReadPackEntryBytes(const std::filesystem::path& packDir, const std::string& name,
-                                        std::size_t count) {
-    const std::filesystem::path indexPath = packDir / kPackIndexName;
-    const std::filesystem::path dataPath = packDir / kPackDataName;
-    const std::optional<PackRecord> record = FindPackRecord(ReadPackIndex(indexPath), name);
-    if (!record) throw std::runtime_error(indexPath.string() + ": no entry named \"" + name + "\"");
-    if (record->offset < 0) {
-        throw std::runtime_error(indexPath.string() + ": entry \"" + name + "\" has negative offset " +
-                                 std::to_string(record->offset));
+std::optional<std::size_t> EntryLength(const std::vector<PackRecord>& records, std::size_t dataSize, int64_t offset) {
+    if (offset < 0 || uint64_t(offset) > dataSize) return std::nullopt;
+    std::size_t end = dataSize;
+    for (const PackRecord& other : records) {
+        if (other.offset > offset && std::size_t(other.offset) < end) end = std::size_t(other.offset);
     }
-    RefuseDirectory(dataPath);
-    std::ifstream in(dataPath, std::ios::binary);
-    if (!in) throw std::runtime_error(dataPath.string() + ": cannot open for reading");
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    std::vector<uint8_t> bytes;
-    if (size < 0) throw std::runtime_error(dataPath.string() + ": cannot tell its size");
-    if (record->offset >= size) return bytes;  // the read delivers nothing, as in the game
-    const std::size_t available = std::size_t(size - record->offset);
-    bytes.resize(available < count ? available : count);
-    in.seekg(record->offset, std::ios::beg);
-    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!in) throw std::runtime_error(dataPath.string() + ": read failed at offset " + std::to_string(record->offset));
-    return bytes;
+    return end - std::size_t(offset);
 }
 
 bool IsPackDirectory(const std::filesystem::path& dir) {

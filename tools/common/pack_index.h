@@ -1,6 +1,8 @@
-// Reading a resource pack directory the way the game does: "vornsel.idx" is a bare sequence of
-// 28-byte records (20-byte name field, int32 LE offset, int32 LE third field), "vornsel.dat" holds
-// the entries' bytes at those offsets, with no lengths anywhere.
+// The tools' own walk of a resource pack's index, for what the game skips: "vornsel.idx" is a bare
+// sequence of 28-byte records (20-byte name field, int32 LE offset, int32 LE third field),
+// "vornsel.dat" holds the entries' bytes at those offsets, with no lengths anywhere. Every record is
+// shown, where an entry ends is worked out, and faults are named; reading an entry is the game's
+// own business (game_pack.h).
 #pragma once
 
 #include <cstddef>
@@ -41,16 +43,14 @@ std::string PartialRecordFault(const std::filesystem::path& indexPath, const Pac
 // cannot be read or its length is not a whole number of records.
 std::vector<PackRecord> ReadPackIndex(const std::filesystem::path& indexPath);
 
-// The game's lookup: the first record whose name field holds exactly `name` followed by a NUL.
-// Case-sensitive. Returns nullopt when no record matches.
+// The record the game's lookup takes: the first whose name field holds exactly `name` followed by a
+// NUL. Case-sensitive. Returns nullopt when no record matches.
 std::optional<PackRecord> FindPackRecord(const std::vector<PackRecord>& records, const std::string& name);
 
-// Reads up to `count` bytes of the entry `name` of the pack in `packDir`, from the entry's first byte,
-// as the game's fixed-count read does: the bytes may run on into later entries, and the result is
-// shorter than `count` only where the data file ends first. Throws std::runtime_error naming the file
-// when either file cannot be read or no record has that name.
-std::vector<uint8_t> ReadPackEntryBytes(const std::filesystem::path& packDir, const std::string& name,
-                                        std::size_t count);
+// What the format does not say and the tools must: where an entry ends. Its bytes run from its
+// offset to the next entry's offset (of any record) or to the end of the data file of `dataSize`
+// bytes; nullopt when the offset lies outside the file.
+std::optional<std::size_t> EntryLength(const std::vector<PackRecord>& records, std::size_t dataSize, int64_t offset);
 
 // True when `dir` looks like a pack directory (it holds an index file).
 bool IsPackDirectory(const std::filesystem::path& dir);

@@ -101,14 +101,14 @@ Board Lesson(int level, Random& random) {
 
 int RampTarget(int level) {
     if (level < 3) return 1;
-    if (level >= kLevelCount - 1) return 25;
+    if (level >= LevelCount - 1) return 25;
     return 2 + ((level - 3) * 44 + 95) / 190;  // 2 at level 3 to 24 at level 98, rounded
 }
 
 std::vector<Board> GenerateLevels(uint64_t seed) {
     Random random(seed);
     std::vector<Board> boards;
-    for (int level = 0; level < kLevelCount; ++level) {
+    for (int level = 0; level < LevelCount; ++level) {
         if (level < 3) {
             boards.push_back(Lesson(level, random));
             continue;

@@ -48,7 +48,7 @@ SourceLevel ParseHeader(const std::string& line, const std::string& fileName, in
     }
     SourceLevel level;
     level.line = lineNumber;
-    const std::optional<int> index = ParseNumber(tokens[1], kLevelCount - 1);
+    const std::optional<int> index = ParseNumber(tokens[1], LevelCount - 1);
     if (!index) Fail(fileName, lineNumber, "level number '" + tokens[1] + "' is not 0 to 99");
     level.index = *index;
     if (tokens.size() == 4) {
@@ -133,9 +133,9 @@ LevelTable BuildLevelTable(const std::vector<SourceLevel>& levels, const std::st
         }
         StoreLevel(table, level.index, level.board);
     }
-    if (levels.size() != std::size_t(kLevelCount)) {
+    if (levels.size() != std::size_t(LevelCount)) {
         throw SourceError(fileName + ": holds " + std::to_string(levels.size()) + " levels, expected " +
-                          std::to_string(kLevelCount) + " (levels 0 to 99)");
+                          std::to_string(LevelCount) + " (levels 0 to 99)");
     }
     return table;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/game_pack.h"
+#include "tools/common/level_cell.h"
 #include "tools/common/pack_index.h"
 #include "tools/common/read_file.h"
 
@@ -17,7 +19,7 @@ Board LevelBoard(const LevelTable& table, int level) {
     Board board = 0;
     for (int x = 0; x < kBoardSide; ++x) {
         for (int y = 0; y < kBoardSide; ++y) {
-            if (table[LevelTableOffset(x, y, level)] != 0) board |= CellMask(x, y);
+            if (table[LevelCellOffset(x, y, level)] != 0) board |= CellMask(x, y);
         }
     }
     return board;
@@ -25,14 +27,14 @@ Board LevelBoard(const LevelTable& table, int level) {
 
 void StoreLevel(LevelTable& table, int level, Board board) {
     for (int x = 0; x < kBoardSide; ++x) {
-        for (int y = 0; y < kBoardSide; ++y) table[LevelTableOffset(x, y, level)] = CellOn(board, x, y) ? 1 : 0;
+        for (int y = 0; y < kBoardSide; ++y) table[LevelCellOffset(x, y, level)] = CellOn(board, x, y) ? 1 : 0;
     }
 }
 
 bool LevelCellsAreBinary(const LevelTable& table, int level) {
     for (int x = 0; x < kBoardSide; ++x) {
         for (int y = 0; y < kBoardSide; ++y) {
-            if (table[LevelTableOffset(x, y, level)] > 1) return false;
+            if (table[LevelCellOffset(x, y, level)] > 1) return false;
         }
     }
     return true;
@@ -50,16 +52,16 @@ std::vector<std::string> FindTableFaults(const LevelTable& table) {
     for (std::size_t offset = 0; offset < table.size(); ++offset) {
         if (table[offset] <= 1) continue;
         if (++badBytes > kByteFaultsShown) continue;
-        const int x = int(offset / 800), y = int(offset % 800 / 100), level = int(offset % 100);
-        faults.push_back("byte " + std::to_string(offset) + " (cell " + std::to_string(x) + "," + std::to_string(y) +
-                         " of level " + std::to_string(level) + ") is " + std::to_string(table[offset]) +
-                         ", expected 0 or 1");
+        const tools::LevelCell cell = tools::CellAtOffset(offset);
+        faults.push_back("byte " + std::to_string(offset) + " (cell " + std::to_string(cell.x) + "," +
+                         std::to_string(cell.y) + " of level " + std::to_string(cell.level) + ") is " +
+                         std::to_string(table[offset]) + ", expected 0 or 1");
     }
     if (badBytes > kByteFaultsShown) {
         faults.push_back(std::to_string(badBytes - kByteFaultsShown) + " more bytes other than 0 or 1");
     }
-    constexpr int kPlayable = kLevelCount - 1;  // the level select screen offers 0 to 98
-    for (int level = 0; level < kLevelCount; ++level) {
+    constexpr int kPlayable = LevelCount - 1;  // the level select screen offers 0 to 98
+    for (int level = 0; level < LevelCount; ++level) {
         const std::string name = "level " + std::to_string(level);
         const Board board = LevelBoard(table, level);
         if (!LevelCellsAreBinary(table, level)) {
@@ -87,19 +89,20 @@ LevelTable LoadLevelTable(const std::filesystem::path& fileOrPackDir) {
             throw std::runtime_error(fileOrPackDir.string() + ": is a directory, and holds no pack index " +
                                      tools::kPackIndexName);
         }
-        const std::vector<uint8_t> bytes = tools::ReadPackEntryBytes(fileOrPackDir, kLevelEntryName, kLevelTableSize);
-        if (bytes.size() != kLevelTableSize) {
+        // The table as the game reads it: its lookup, then a fixed count from the entry's first byte.
+        const std::vector<uint8_t> bytes = tools::ReadPackEntryBytes(fileOrPackDir, kLevelEntryName, table.size());
+        if (bytes.size() != table.size()) {
             throw std::runtime_error((fileOrPackDir / tools::kPackDataName).string() + ": entry \"" +
                                      kLevelEntryName + "\" has only " + std::to_string(bytes.size()) + " of " +
-                                     std::to_string(kLevelTableSize) + " bytes before the end of the file");
+                                     std::to_string(table.size()) + " bytes before the end of the file");
         }
         std::copy(bytes.begin(), bytes.end(), table.begin());
         return table;
     }
     const std::vector<uint8_t> bytes = tools::ReadWholeFile(fileOrPackDir);
-    if (bytes.size() != kLevelTableSize) {
+    if (bytes.size() != std::size_t(LevelTableBytes)) {
         throw std::runtime_error(fileOrPackDir.string() + ": level table is " + std::to_string(bytes.size()) +
-                                 " bytes, expected " + std::to_string(kLevelTableSize));
+                                 " bytes, expected " + std::to_string(std::size_t(LevelTableBytes)));
     }
     std::copy(bytes.begin(), bytes.end(), table.begin());
     return table;

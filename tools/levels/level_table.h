@@ -1,6 +1,5 @@
-// The level table "levels.dat": 100 levels of 8 x 8 cells in 6400 bytes. Cell (x, y) of level L is
-// byte 800 * x + 100 * y + L, so the level index varies fastest. The table allows only 0 and 1 per
-// cell; the game counts any non-zero byte as on when a level starts.
+// The level table "levels.dat" in the game's layout: 100 levels of 8 x 8 cells in 6400 bytes. The
+// table allows only 0 and 1 per cell; the game counts any non-zero byte as on when a level starts.
 #pragma once
 
 #include <array>
@@ -11,19 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "assets/level_table.h"
 #include "tools/levels/solver.h"
 
 namespace rz::levels {
 
-inline constexpr int kLevelCount = 100;
-inline constexpr std::size_t kLevelTableSize = 6400;
 inline constexpr const char* kLevelEntryName = "levels.dat";
 
-using LevelTable = std::array<uint8_t, kLevelTableSize>;
-
-constexpr std::size_t LevelTableOffset(int x, int y, int level) {
-    return std::size_t(800 * x + 100 * y + level);
-}
+// The game's own table: LevelCount levels in LevelTableBytes bytes, cell (x, y) of level L at
+// LevelCellOffset(x, y, L) (assets/level_table.h).
+using LevelTable = std::array<uint8_t, LevelTableBytes>;
 
 // Level `level` of the table, every non-zero byte taken as on.
 Board LevelBoard(const LevelTable& table, int level);

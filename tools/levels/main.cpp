@@ -44,7 +44,7 @@ std::vector<int> ParseLevels(const std::vector<std::string>& args, std::size_t f
         levels.push_back(std::stoi(a));
     }
     if (levels.empty()) {
-        for (int level = 0; level < kLevelCount; ++level) levels.push_back(level);
+        for (int level = 0; level < LevelCount; ++level) levels.push_back(level);
     }
     return levels;
 }
@@ -56,7 +56,7 @@ std::string SolutionLine(int level, const std::optional<FlipSet>& solution) {
     return line;
 }
 
-void WarnNonBinary(const std::string& path, const LevelTable& table, int level) {
+void WarnNonBinary(const std::string& path, const rz::levels::LevelTable& table, int level) {
     if (!LevelCellsAreBinary(table, level)) {
         std::cerr << path << ": level " << level
                   << " has cell bytes other than 0 or 1; the level table allows only 0 and 1 per cell (the game "
@@ -67,7 +67,7 @@ void WarnNonBinary(const std::string& path, const LevelTable& table, int level) 
 int RunSolve(const std::vector<std::string>& args) {
     if (args.empty()) throw UsageError("missing FILE or PACKDIR");
     const std::vector<int> levels = ParseLevels(args, 1);
-    const LevelTable table = LoadLevelTable(args[0]);
+    const rz::levels::LevelTable table = LoadLevelTable(args[0]);
     for (int level : levels) {
         WarnNonBinary(args[0], table, level);
         std::cout << SolutionLine(level, SolveLevel(table, level)) << "\n";
@@ -78,7 +78,7 @@ int RunSolve(const std::vector<std::string>& args) {
 int RunShow(const std::vector<std::string>& args) {
     if (args.empty()) throw UsageError("missing FILE or PACKDIR");
     const std::vector<int> levels = ParseLevels(args, 1);
-    const LevelTable table = LoadLevelTable(args[0]);
+    const rz::levels::LevelTable table = LoadLevelTable(args[0]);
     bool first = true;
     for (int level : levels) {
         WarnNonBinary(args[0], table, level);
@@ -92,15 +92,15 @@ int RunShow(const std::vector<std::string>& args) {
 
 int RunVerify(const std::vector<std::string>& args) {
     if (args.size() != 1) throw UsageError("expected one FILE or PACKDIR");
-    const LevelTable table = LoadLevelTable(args[0]);
+    const rz::levels::LevelTable table = LoadLevelTable(args[0]);
     const std::vector<std::string> faults = FindTableFaults(table);
     for (const std::string& fault : faults) std::cout << args[0] << ": " << fault << "\n";
     std::map<int, int> ramp;
-    for (int level = 0; level < kLevelCount - 1; ++level) {
+    for (int level = 0; level < LevelCount - 1; ++level) {
         if (const std::optional<FlipSet> solution = SolveLevel(table, level)) ++ramp[CountCells(*solution)];
     }
     if (faults.empty()) {
-        std::cout << args[0] << ": ok, " << kLevelCount << " levels; fewest flips of levels 0 to 98 run from "
+        std::cout << args[0] << ": ok, " << LevelCount << " levels; fewest flips of levels 0 to 98 run from "
                   << (ramp.empty() ? 0 : ramp.begin()->first) << " to " << (ramp.empty() ? 0 : ramp.rbegin()->first)
                   << "\n";
         return 0;

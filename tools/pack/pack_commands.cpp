@@ -15,11 +15,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/host/png_file.h"
+#include "tools/common/game_pack.h"
 #include "tools/common/pack_index.h"
 #include "tools/common/read_file.h"
+#include "tools/pack/pack_check.h"
 #include "tools/pack/pack_entries.h"
 #include "tools/pack/picture_codec.h"
-#include "tools/pack/wave_check.h"
 
 namespace fs = std::filesystem;
 
@@ -237,60 +239,9 @@ Pack ReadPack(const fs::path& packDir, std::string* partialFault = nullptr) {
     return pack;
 }
 
-// The bytes an entry owns: from its offset to the next entry's offset, or to the end of the data
-// file. Nothing when the offset lies outside the file.
+// The bytes an entry owns, as far as the next entry.
 std::optional<std::size_t> EntryLength(const Pack& pack, int32_t offset) {
-    if (offset < 0 || std::size_t(offset) > pack.data.size()) return std::nullopt;
-    std::size_t end = pack.data.size();
-    for (const PackRecord& other : pack.records) {
-        if (other.offset > offset && std::size_t(other.offset) < end) end = std::size_t(other.offset);
-    }
-    return end - std::size_t(offset);
-}
-
-std::string Describe(const Pack& pack, const PackRecord& record) {
-    return pack.dataPath.string() + " at offset " + std::to_string(record.offset);
-}
-
-std::string CheckPicture(const uint8_t* bytes, std::size_t length, const GameEntry& entry) {
-    const std::size_t needed = kPixelIndexOffset + std::size_t(entry.width) * entry.height;
-    if (length < 18) return "only " + std::to_string(length) + " bytes, too short for a TGA header";
-    auto u16 = [bytes](int at) { return unsigned(bytes[at] | bytes[at + 1] << 8); };
-    if (bytes[0] != 0) return "image id of " + std::to_string(bytes[0]) + " bytes; the game expects none";
-    if (bytes[1] != 1) return "colour map type " + std::to_string(bytes[1]) + "; the game expects a colour map (1)";
-    if (bytes[2] != 1) {
-        return "TGA image type " + std::to_string(bytes[2]) + "; the game decodes only type 1 (uncompressed, colour-mapped)";
-    }
-    if (u16(3) != 0 || u16(5) != 256 || bytes[7] != 24) {
-        return "colour map of " + std::to_string(u16(5)) + " entries x " + std::to_string(bytes[7]) +
-               " bits from entry " + std::to_string(u16(3)) + "; the game expects 256 x 24 bits from entry 0";
-    }
-    if (u16(12) != unsigned(entry.width) || u16(14) != unsigned(entry.height)) {
-        return "header says " + std::to_string(u16(12)) + "x" + std::to_string(u16(14)) + ", the game decodes it at " +
-               std::to_string(entry.width) + "x" + std::to_string(entry.height);
-    }
-    if (bytes[16] != 8) return std::to_string(bytes[16]) + " bits per pixel; the game expects 8";
-    if (bytes[17] & 0x30) return "origin is not bottom left; the game reads the bottom row first";
-    if (length < needed) {
-        return "only " + std::to_string(length) + " bytes as far as the next entry; the picture needs " +
-               std::to_string(needed);
-    }
-    return "";
-}
-
-std::string CheckLevels(const uint8_t* bytes, std::size_t length, const GameEntry& entry) {
-    if (length != entry.blockBytes) {
-        return std::to_string(length) + " bytes as far as the next entry; the level table is " +
-               std::to_string(entry.blockBytes);
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        if (bytes[i] > 1) {
-            return "byte " + std::to_string(i) + " (level " + std::to_string(i % 100) + ", cell " +
-                   std::to_string(i / 800) + "," + std::to_string(i % 800 / 100) + ") is " + std::to_string(bytes[i]) +
-                   "; cells are 0 or 1";
-        }
-    }
-    return "";
+    return rz::tools::EntryLength(pack.records, pack.data.size(), offset);
 }
 
 }  // namespace
@@ -353,25 +304,26 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
                                  std::to_string(record->offset) + ", outside " + pack.dataPath.string() + " (" +
                                  std::to_string(pack.data.size()) + " bytes)");
     }
+    // The entry as the game finds and reads it, through its own lookup.
+    rz::tools::GamePack game(packDir);
     if (!asPng) {
-        const auto first = pack.data.begin() + record->offset;
-        const std::vector<uint8_t> bytes(first, first + std::ptrdiff_t(*length));
+        const std::vector<uint8_t> bytes = game.Read(name, *length);
         WriteFileAtomically(outPath, bytes);
-        out << outPath.string() << ": " << *length << " bytes of \"" << name << "\"\n";
+        out << outPath.string() << ": " << bytes.size() << " bytes of \"" << name << "\"\n";
         return 0;
     }
     const GameEntry* entry = FindGameEntry(name);
     if (!entry || entry->kind != EntryKind::Picture) {
         throw std::runtime_error("\"" + name + "\" is not one of the game's pictures; --png needs one");
     }
-    // Exactly what the game reads: a fixed count from the entry's first byte, on into what follows.
-    const std::size_t count = std::size_t(entry->width) * entry->height + kPictureExtraBytes;
-    const std::size_t available = pack.data.size() - std::size_t(record->offset);
-    const auto first = pack.data.begin() + record->offset;
-    const std::vector<uint8_t> bytes(first, first + std::ptrdiff_t(std::min(count, available)));
+    // Exactly what the game shows: its decoder, reading on into what follows the entry.
+    const std::optional<std::vector<uint16_t>> pixels = game.Picture(name, entry->width, entry->height);
+    if (!pixels) throw std::runtime_error(pack.indexPath.string() + ": the game cannot read \"" + name + "\"");
     rz::tools::RefuseDirectory(outPath);
-    WritePng(TempPathFor(outPath),
-             WidenRgb565(DecodeAsGame(bytes, entry->width, entry->height), entry->width, entry->height), outPath);
+    std::string why;
+    if (!host::WriteRgb565Png(TempPathFor(outPath).string(), pixels->data(), entry->width, entry->height, 1, &why)) {
+        throw std::runtime_error(outPath.string() + ": cannot open for writing: " + why);
+    }
     ReplaceWith(TempPathFor(outPath), outPath);
     out << outPath.string() << ": \"" << name << "\" as the game decodes it, " << entry->width << "x" << entry->height
         << "\n";
@@ -379,46 +331,14 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
 }
 
 int VerifyPack(const fs::path& packDir, std::ostream& out) {
-    const Pack pack = ReadPack(packDir);
     int faults = 0;
-    for (const GameEntry& entry : kGameEntries) {
-        std::string fault;
-        std::string detail;
-        const std::optional<PackRecord> record = rz::tools::FindPackRecord(pack.records, entry.name);
-        std::optional<std::size_t> length;
-        if (!record) {
-            fault = pack.indexPath.string() + ": no entry";
-        } else if (!(length = EntryLength(pack, record->offset)) || *length == 0) {
-            fault = pack.indexPath.string() + ": offset " + std::to_string(record->offset) + " is outside " +
-                    pack.dataPath.string() + " (" + std::to_string(pack.data.size()) + " bytes)";
-        } else {
-            const uint8_t* bytes = pack.data.data() + record->offset;
-            switch (entry.kind) {
-                case EntryKind::Picture:
-                    fault = CheckPicture(bytes, *length, entry);
-                    detail = std::to_string(entry.width) + "x" + std::to_string(entry.height) + " colour-mapped TGA";
-                    break;
-                case EntryKind::Wave: {
-                    const WaveReport wave = CheckWave(bytes, *length, entry.blockBytes);
-                    fault = wave.fault;
-                    detail = "PCM WAV, " + std::to_string(wave.channels) + " ch, " + std::to_string(wave.sampleRate) +
-                             " Hz, " + std::to_string(wave.bitsPerSample) + " bit, " + std::to_string(wave.fileBytes) +
-                             " of " + std::to_string(entry.blockBytes) + " block bytes";
-                    break;
-                }
-                case EntryKind::Levels:
-                    fault = CheckLevels(bytes, *length, entry);
-                    detail = "level table, 100 levels";
-                    break;
-            }
-            if (!fault.empty()) fault = Describe(pack, *record) + ": " + fault;
-        }
-        if (fault.empty()) {
-            out << "ok     " << entry.name << ": " << detail << ", " << *length << " bytes at offset "
-                << record->offset << "\n";
+    for (const EntryCheck& check : CheckPack(packDir)) {
+        if (check.fault.empty()) {
+            out << "ok     " << check.entry->name << ": " << check.detail << ", " << check.length
+                << " bytes at offset " << check.offset << "\n";
         } else {
             ++faults;
-            out << "FAULT  " << entry.name << ": " << fault << "\n";
+            out << "FAULT  " << check.entry->name << ": " << check.fault << "\n";
         }
     }
     out << packDir.string() << ": " << (faults == 0 ? "all entries the game reads are sound"

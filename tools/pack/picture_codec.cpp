@@ -59,18 +59,6 @@ bool ReadPngRows(png_structp png, png_infop info, png_bytep* rows) {
     return true;
 }
 
-bool WritePngRows(png_structp png, png_infop info, std::FILE* file, png_uint_32 width, png_uint_32 height,
-                  png_bytep* rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_write_image(png, rows);
-    png_write_end(png, info);
-    return true;
-}
-
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -115,30 +103,6 @@ RgbaImage ReadPng(const std::filesystem::path& path) {
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) throw std::runtime_error(path.string() + ": bad PNG: " + error.message);
     return image;
-}
-
-void WritePng(const std::filesystem::path& path, const RgbImage& image, const std::filesystem::path& shown) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) throw std::runtime_error(shown.string() + ": cannot open for writing: " + std::strerror(errno));
-    PngError error;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        throw std::runtime_error(path.string() + ": out of memory writing PNG");
-    }
-    std::vector<uint8_t> pixels = image.pixels;
-    std::vector<png_bytep> rows(image.height);
-    for (int y = 0; y < image.height; ++y) rows[y] = pixels.data() + std::size_t(y) * image.width * 3;
-    const bool ok = WritePngRows(png, info, file.get(), png_uint_32(image.width), png_uint_32(image.height),
-                                 rows.data());
-    png_destroy_write_struct(&png, &info);
-    const bool closed = std::fclose(file.release()) == 0;
-    if (!ok || !closed) {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        throw std::runtime_error(shown.string() + ": writing PNG failed" + (ok ? std::string() : std::string(": ") + error.message));
-    }
 }
 
 std::vector<uint8_t> EncodePackPicture(const RgbaImage& image, const std::filesystem::path& source) {
@@ -196,41 +160,6 @@ std::vector<uint8_t> EncodePackPicture(const RgbaImage& image, const std::filesy
                     std::size_t(w));
     }
     return tga;
-}
-
-std::vector<uint16_t> DecodeAsGame(const std::vector<uint8_t>& bytes, int width, int height) {
-    std::vector<uint8_t> work(std::size_t(width) * height + kPictureExtraBytes, 0);
-    // An entry at the very end of the data file brings no bytes at all.
-    if (!bytes.empty()) std::memcpy(work.data(), bytes.data(), std::min(bytes.size(), work.size()));
-    uint16_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        const uint8_t blue = work[18 + 3 * i];
-        const uint8_t green = work[19 + 3 * i];
-        const uint8_t red = work[20 + 3 * i];
-        colours[i] = uint16_t((red >> 3) << 11 | (green >> 2) << 5 | (blue >> 3));
-    }
-    std::vector<uint16_t> pixels(std::size_t(width) * height);
-    for (int r = 0; r < height; ++r) {
-        const uint8_t* stored = work.data() + kPixelIndexOffset + std::size_t(height - 1 - r) * width;
-        for (int c = 0; c < width; ++c) pixels[std::size_t(r) * width + c] = colours[stored[c]];
-    }
-    return pixels;
-}
-
-RgbImage WidenRgb565(const std::vector<uint16_t>& pixels, int width, int height) {
-    RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(std::size_t(width) * height * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-        const unsigned r5 = pixels[i] >> 11;
-        const unsigned g6 = (pixels[i] >> 5) & 0x3F;
-        const unsigned b5 = pixels[i] & 0x1F;
-        image.pixels[3 * i] = uint8_t(r5 << 3 | r5 >> 2);
-        image.pixels[3 * i + 1] = uint8_t(g6 << 2 | g6 >> 4);
-        image.pixels[3 * i + 2] = uint8_t(b5 << 3 | b5 >> 2);
-    }
-    return image;
 }
 
 }  // namespace rz::pack

@@ -1,3 +1,4 @@
+// The desktop's WAV reading: the game's layout, then what SDL can play.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -83,14 +84,18 @@ TEST(WaveImage, ParsesPcmWithinItsHeaderSizes) {
       {"8-bit stereo", [] { WaveSpec s; s.channels = 2; s.bits = 8; return s; }(), true, 8},
       {"padded chunk before fmt", [] { WaveSpec s; s.junkFirst = true; return s; }(), true, 8},
       {"partial frame dropped", [] { WaveSpec s; s.dataBytes = 7; s.dataPresent = 7; return s; }(), true, 6},
-      {"data larger than the RIFF holds is cut",
-       [] { WaveSpec s; s.dataBytes = 100000; s.dataPresent = 10; return s; }(), true, 10},
+      // The game's clip check refuses these, so the desktop never plays them.
+      {"data larger than the RIFF holds",
+       [] { WaveSpec s; s.dataBytes = 100000; s.dataPresent = 10; return s; }(), false, 0},
       {"RIFF size shorter than the data",
-       [] { WaveSpec s; s.dataPresent = 8; s.riffSlack = -4; return s; }(), true, 4},
+       [] { WaveSpec s; s.dataPresent = 8; s.riffSlack = -4; return s; }(), false, 0},
       {"float samples", [] { WaveSpec s; s.format = 3; s.bits = 32; return s; }(), false, 0},
       {"24-bit samples", [] { WaveSpec s; s.bits = 24; s.dataBytes = 6; s.dataPresent = 6; return s; }(), false, 0},
       {"no channels", [] { WaveSpec s; s.channels = 0; return s; }(), false, 0},
-      {"data before fmt", [] { WaveSpec s; s.dataFirst = true; return s; }(), false, 0},
+      // The game's check takes the chunks in any order, and so does the desktop.
+      {"data before fmt", [] { WaveSpec s; s.dataFirst = true; return s; }(), true, 8},
+      {"more than 8 channels", [] { WaveSpec s; s.channels = 9; s.bits = 8; s.dataBytes = 9; s.dataPresent = 9; return s; }(), false, 0},
+      {"a sample rate too low to play", [] { WaveSpec s; s.rate = 999; return s; }(), false, 0},
   };
   for (const ParseCase& c : cases) {
     std::vector<uint8_t> image = MakeWave(c.spec);

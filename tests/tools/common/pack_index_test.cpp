@@ -1,3 +1,4 @@
+// The tools' own walk of a pack index: every record, where entries end, faults named.
 #include "tools/common/pack_index.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@ namespace {
 using rz::testing::PackRecordBytes;
 using rz::testing::WriteFile;
 using rz::testing::WritePack;
-
-std::string Bytes(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
 TEST(PackIndex, ReadsRecordsLittleEndian) {
     TempDir dir;
@@ -52,15 +51,13 @@ TEST(PackIndex, FindsEntriesByTheGamesRule) {
     }
 }
 
-TEST(PackIndex, ReadsAFixedCountFromTheEntrysFirstByte) {
-    TempDir dir;
-    WritePack(dir.Path(), PackRecordBytes("a", 2) + PackRecordBytes("b", 5) + PackRecordBytes("far", 100),
-              "..AAABBBB");
-    EXPECT_EQ(Bytes(ReadPackEntryBytes(dir.Path(), "a", 5)), "AAABB") << "runs on into the next entry";
-    EXPECT_EQ(Bytes(ReadPackEntryBytes(dir.Path(), "b", 10)), "BBBB") << "stops where the data file ends";
-    EXPECT_EQ(Bytes(ReadPackEntryBytes(dir.Path(), "far", 4)), "") << "an offset past the end reads nothing";
-    EXPECT_TRUE(IsPackDirectory(dir.Path()));
-    EXPECT_FALSE(IsPackDirectory(dir / "vornsel.idx"));
+TEST(PackIndex, EntriesRunToTheNextOffsetOrTheEndOfTheData) {
+    const std::vector<PackRecord> records = {{"a", true, 2, 0}, {"b", true, 5, 0}, {"c", true, 5, 0}, {"far", true, 100, 0}};
+    EXPECT_EQ(EntryLength(records, 9, 2), std::optional<std::size_t>(3));
+    EXPECT_EQ(EntryLength(records, 9, 5), std::optional<std::size_t>(4)) << "the last entry runs to the end";
+    EXPECT_EQ(EntryLength(records, 9, 9), std::optional<std::size_t>(0));
+    EXPECT_EQ(EntryLength(records, 9, 100), std::nullopt) << "past the data file";
+    EXPECT_EQ(EntryLength(records, 9, -1), std::nullopt);
 }
 
 TEST(PackIndex, CountsAPartialLastRecordWithoutTakingItForOne) {
@@ -79,43 +76,8 @@ TEST(PackIndex, EmptyIndexFindsNothing) {
     TempDir dir;
     WritePack(dir.Path(), "", "data");
     EXPECT_TRUE(ReadPackIndex(dir / "vornsel.idx").empty());
-    EXPECT_THROW(ReadPackEntryBytes(dir.Path(), "a", 1), std::runtime_error);
-}
-
-TEST(PackIndex, NamesTheFileAndTheFault) {
-    TempDir dir;
-    WritePack(dir / "partial", PackRecordBytes("a", 0) + "12345", "data");
-    WritePack(dir / "negative", PackRecordBytes("a", -1), "data");
-    WritePack(dir / "nodata", PackRecordBytes("a", 0), "");
-    std::filesystem::remove(dir / "nodata" / "vornsel.dat");
-    std::filesystem::create_directories(dir / "none");
-    WritePack(dir / "datafolder", PackRecordBytes("a", 0), "");
-    std::filesystem::remove(dir / "datafolder" / "vornsel.dat");
-    std::filesystem::create_directories(dir / "datafolder" / "vornsel.dat");
-    struct Case {
-        std::filesystem::path dir;
-        std::string name;
-        std::string file;
-        std::string fault;
-    };
-    const Case cases[] = {
-        {dir / "partial", "a", "vornsel.idx", "length 33 is not a whole number of 28-byte records"},
-        {dir / "datafolder", "a", "vornsel.dat", "is a directory"},
-        {dir / "negative", "a", "vornsel.idx", "entry \"a\" has negative offset -1"},
-        {dir / "nodata", "a", "vornsel.dat", "cannot open"},
-        {dir / "none", "a", "vornsel.idx", "cannot open"},
-        {dir / "nodata", "b", "vornsel.idx", "no entry named \"b\""},
-    };
-    for (const Case& c : cases) {
-        try {
-            ReadPackEntryBytes(c.dir, c.name, 4);
-            ADD_FAILURE() << "no error for " << c.dir;
-        } catch (const std::runtime_error& error) {
-            const std::string message = error.what();
-            EXPECT_EQ(message.rfind((c.dir / c.file).string() + ": ", 0), 0u) << message;
-            EXPECT_NE(message.find(c.fault), std::string::npos) << message;
-        }
-    }
+    EXPECT_TRUE(IsPackDirectory(dir.Path()));
+    EXPECT_FALSE(IsPackDirectory(dir / "vornsel.idx"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 // A source of 100 sound levels, level L a flip at cell L % 64 plus, past 63, a corner flip.
 std::vector<Board> SourceBoards() {
     std::vector<Board> boards;
-    for (int level = 0; level < kLevelCount; ++level) {
+    for (int level = 0; level < LevelCount; ++level) {
         FlipSet flips = CellMask(level % 8, level / 8 % 8);
         if (level >= 64) flips |= CellMask(level % 2 ? 7 : 0, level % 4 < 2 ? 7 : 0);
         boards.push_back(ApplyFlips(0, flips));
@@ -47,7 +47,7 @@ TEST(LevelSource, FormatsAndParsesTheSameBoards) {
         EXPECT_EQ(levels[i].line, 3 + 10 * int(i));
     }
     const LevelTable table = BuildLevelTable(levels, "levels.txt");
-    for (int level = 0; level < kLevelCount; ++level) EXPECT_EQ(LevelBoard(table, level), boards[std::size_t(level)]);
+    for (int level = 0; level < LevelCount; ++level) EXPECT_EQ(LevelBoard(table, level), boards[std::size_t(level)]);
 }
 
 TEST(LevelSource, AcceptsCommentsBlankLinesAndLineEndSpace) {

@@ -24,7 +24,7 @@ TEST(LevelTableLayout, PlacesEachCellAtItsByte) {
         {0, 0, 0, 0}, {0, 1, 0, 100}, {1, 0, 1, 801}, {7, 7, 99, 6399}, {3, 5, 42, 2942},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LevelTableOffset(c.x, c.y, c.level), c.offset);
+        EXPECT_EQ(LevelCellOffset(c.x, c.y, c.level), c.offset);
         // Storing one cell writes exactly that byte, and reading it back finds exactly that cell.
         LevelTable table{};
         StoreLevel(table, c.level, CellMask(c.x, c.y));
@@ -45,7 +45,7 @@ TEST(LevelTableLayout, TakesAnyNonZeroByteAsOnButOnlyZeroAndOneAsSound) {
     StoreLevel(table, 5, FlipMask(4, 4));
     EXPECT_TRUE(LevelCellsAreBinary(table, 5));
     EXPECT_EQ(SolveLevel(table, 5), CellMask(4, 4));
-    table[LevelTableOffset(4, 4, 5)] = 2;  // the game starts the level with that cell on
+    table[LevelCellOffset(4, 4, 5)] = 2;  // the game starts the level with that cell on
     EXPECT_EQ(LevelBoard(table, 5), FlipMask(4, 4));
     EXPECT_FALSE(LevelCellsAreBinary(table, 5));
     EXPECT_EQ(SolveLevel(table, 5), CellMask(4, 4));
@@ -54,7 +54,7 @@ TEST(LevelTableLayout, TakesAnyNonZeroByteAsOnButOnlyZeroAndOneAsSound) {
 // A sound table: level L made of a flip at cell L (and, past 63, two flips), all different.
 LevelTable SoundTable() {
     LevelTable table{};
-    for (int level = 0; level < kLevelCount; ++level) {
+    for (int level = 0; level < LevelCount; ++level) {
         FlipSet flips = CellMask(level % 8, level / 8 % 8);
         if (level >= 64) flips |= CellMask((level + 3) % 8, 7 - level % 8 / 2);
         StoreLevel(table, level, ApplyFlips(0, flips));
@@ -74,7 +74,7 @@ TEST(TableFaults, FindsEachFaultTheGameWouldSuffer) {
         {"an empty level", [](LevelTable& t) { StoreLevel(t, 7, 0); }, {"level 7 is empty (every cell off)"}},
         {"a repeated level", [](LevelTable& t) { StoreLevel(t, 30, LevelBoard(t, 12)); },
          {"level 30 is the same board as level 12"}},
-        {"a cell byte of 2", [](LevelTable& t) { t[LevelTableOffset(1, 0, 1)] = 2; },
+        {"a cell byte of 2", [](LevelTable& t) { t[LevelCellOffset(1, 0, 1)] = 2; },
          {"byte 801 (cell 1,0 of level 1) is 2, expected 0 or 1",
           "level 1 has cell bytes other than 0 or 1; the level table allows only 0 and 1 per cell"}},
         {"an unsolvable level 99", [](LevelTable& t) { StoreLevel(t, 99, CellMask(7, 7)); },
@@ -99,7 +99,7 @@ TEST(TableFaults, LetsLevelNinetyNineBeEmptyOrRepeated) {
 TEST(TableFaults, ShowsTheFirstFewBadBytesAndCountsTheRest) {
     LevelTable table = SoundTable();
     for (int x = 0; x < 8; ++x) {
-        for (int y = 0; y < 2; ++y) table[LevelTableOffset(x, y, 50)] = 7;
+        for (int y = 0; y < 2; ++y) table[LevelCellOffset(x, y, 50)] = 7;
     }
     const std::vector<std::string> faults = FindTableFaults(table);
     ASSERT_EQ(faults.size(), 12u);

@@ -69,7 +69,7 @@ LevelTable SolveFixture() {
 // 100 distinct solvable levels written as source text.
 std::string GoodSource() {
     std::string text;
-    for (int level = 0; level < kLevelCount; ++level) {
+    for (int level = 0; level < LevelCount; ++level) {
         FlipSet flips = CellMask(level % 8, level / 8 % 8);
         if (level >= 64) flips |= CellMask(7 - level % 8, 7);
         text += FormatLevel(level, ApplyFlips(0, flips)) + "\n";
@@ -123,7 +123,7 @@ TEST_F(LevelsTool, SolvePrintsOneLinePerLevelFromAFileOrAPack) {
 
 TEST_F(LevelsTool, SolveWarnsOfACellByteOtherThanZeroOrOneAndSolvesItAsOn) {
     LevelTable table = SolveFixture();
-    table[LevelTableOffset(4, 4, 0)] = 2;  // the game counts it as on, as the 1 it replaces
+    table[LevelCellOffset(4, 4, 0)] = 2;  // the game counts it as on, as the 1 it replaces
     SaveLevelTable(table, Path("levels.dat"));
     const Result result = Run({"solve", Path("levels.dat"), "0"});
     EXPECT_EQ(result.exit, 0);
@@ -167,7 +167,7 @@ TEST_F(LevelsTool, BuildThenVerifyAndShowRoundTrip) {
     WriteFile(Path("levels.txt"), "; a test source\n" + GoodSource());
     const Result build = Run({"build", Path("levels.txt"), Path("levels.dat")});
     ASSERT_EQ(build.exit, 0) << build.err;
-    ASSERT_EQ(ReadFile(Path("levels.dat")).size(), kLevelTableSize);
+    ASSERT_EQ(ReadFile(Path("levels.dat")).size(), std::size_t(LevelTableBytes));
 
     const Result verify = Run({"verify", Path("levels.dat")});
     EXPECT_EQ(verify.exit, 0) << verify.out;
@@ -201,7 +201,7 @@ TEST_F(LevelsTool, VerifyReportsEveryFaultAndFails) {
     StoreLevel(table, 3, CellMask(0, 0));
     StoreLevel(table, 4, 0);
     StoreLevel(table, 60, LevelBoard(table, 6));
-    table[LevelTableOffset(7, 7, 99)] = 2;
+    table[LevelCellOffset(7, 7, 99)] = 2;
     SaveLevelTable(table, Path("bad.dat"));
     const std::string file = Path("bad.dat");
     const Result result = Run({"verify", file});

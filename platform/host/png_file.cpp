@@ -1,0 +1,141 @@
+#include "platform/host/png_file.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/rgb565.h"
+
+namespace host {
+
+namespace {
+
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngWriter() { png_destroy_write_struct(&png, info != nullptr ? &info : nullptr); }
+};
+
+void ReportPngError(png_structp png, png_const_charp message) {
+  auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+  *error = message;
+  png_longjmp(png, 1);
+}
+
+void IgnorePngWarning(png_structp, png_const_charp) {}
+
+struct Layout {
+  int width;
+  int height;
+  int colourType;
+  int bytesPerPixel;
+  const std::vector<PaletteEntry>* palette;  // for PNG_COLOR_TYPE_PALETTE
+};
+
+// libpng reports through longjmp, so everything with a destructor lives outside this function.
+bool Encode(PngWriter& writer, FILE* file, const Layout& layout, const uint8_t* pixels) {
+  if (setjmp(png_jmpbuf(writer.png))) return false;
+  png_init_io(writer.png, file);
+  png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(layout.width),
+               static_cast<png_uint_32>(layout.height), 8, layout.colourType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (layout.palette != nullptr) {
+    png_color colours[256];
+    png_byte alpha[256];
+    bool anyAlpha = false;
+    const int count = static_cast<int>(layout.palette->size());
+    for (int i = 0; i < count; ++i) {
+      const PaletteEntry& entry = (*layout.palette)[i];
+      colours[i] = png_color{entry[0], entry[1], entry[2]};
+      alpha[i] = entry[3];
+      anyAlpha |= entry[3] != 0xFF;
+    }
+    png_set_PLTE(writer.png, writer.info, colours, count);
+    if (anyAlpha) png_set_tRNS(writer.png, writer.info, alpha, count, nullptr);
+  }
+  png_write_info(writer.png, writer.info);
+  const size_t rowBytes = static_cast<size_t>(layout.width) * layout.bytesPerPixel;
+  for (int y = 0; y < layout.height; ++y) {
+    png_write_row(writer.png, pixels + static_cast<size_t>(y) * rowBytes);
+  }
+  png_write_end(writer.png, nullptr);
+  return true;
+}
+
+bool Write(const std::string& path, const Layout& layout, const uint8_t* pixels, std::string* why) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  std::string pngError;
+  bool written = false;
+  {
+    PngWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, ReportPngError,
+                                         IgnorePngWarning);
+    if (writer.png != nullptr) writer.info = png_create_info_struct(writer.png);
+    if (writer.info == nullptr) {
+      pngError = "out of memory";
+    } else {
+      written = Encode(writer, file, layout, pixels);
+    }
+  }
+  if (std::fclose(file) != 0 && written) {
+    pngError = std::strerror(errno);
+    written = false;
+  }
+  if (!written) {
+    *why = pngError;
+    std::remove(path.c_str());
+  }
+  return written;
+}
+
+bool SizeFits(int width, int height, size_t bytesPerPixel, size_t have, std::string* why) {
+  if (width < 1 || height < 1 ||
+      have != static_cast<size_t>(width) * static_cast<size_t>(height) * bytesPerPixel) {
+    *why = "the pixels do not match a " + std::to_string(width) + " x " + std::to_string(height) +
+           " picture";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                 std::string* why) {
+  if (!SizeFits(width, height, 3, rgb.size(), why)) return false;
+  return Write(path, Layout{width, height, PNG_COLOR_TYPE_RGB, 3, nullptr}, rgb.data(), why);
+}
+
+bool WriteRgb565Png(const std::string& path, const uint16_t* pixels, int width, int height,
+                    int scale, std::string* why) {
+  if (scale < 1) scale = 1;
+  return WriteRgbPng(path, width * scale, height * scale,
+                     WidenToRgb(pixels, width, height, scale), why);
+}
+
+bool WritePalettePng(const std::string& path, int width, int height,
+                     const std::vector<uint8_t>& indices, const std::vector<PaletteEntry>& palette,
+                     std::string* why) {
+  if (!SizeFits(width, height, 1, indices.size(), why)) return false;
+  if (palette.empty() || palette.size() > 256) {
+    *why = std::to_string(palette.size()) + " palette entries; a PNG palette holds 1 to 256";
+    return false;
+  }
+  for (uint8_t index : indices) {
+    if (index >= palette.size()) {
+      *why = "a pixel names palette entry " + std::to_string(index) + " of " +
+             std::to_string(palette.size());
+      return false;
+    }
+  }
+  return Write(path, Layout{width, height, PNG_COLOR_TYPE_PALETTE, 1, &palette}, indices.data(),
+               why);
+}
+
+}  // namespace host

@@ -1,0 +1,27 @@
+// The one PNG writer of the host programs and tools, on libpng. A file that cannot be written whole
+// is removed again; the reason comes back without the path, for the caller's own message.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// 8-bit RGB: width x height x 3 bytes, rows top first.
+bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                 std::string* why);
+
+// The game's Rgb565 pixels widened (rgb565.h), each repeated scale x scale times.
+bool WriteRgb565Png(const std::string& path, const uint16_t* pixels, int width, int height,
+                    int scale, std::string* why);
+
+// A colour-mapped PNG: one palette index a pixel, rows top first, and at most 256 R G B A entries;
+// the entries' alpha is written only when one of them is not opaque.
+using PaletteEntry = std::array<uint8_t, 4>;
+bool WritePalettePng(const std::string& path, int width, int height,
+                     const std::vector<uint8_t>& indices, const std::vector<PaletteEntry>& palette,
+                     std::string* why);
+
+}  // namespace host
