@@ -310,7 +310,7 @@ BENCHMARK(StartUp)->Name("load/start_up_to_first_title_frame")->UseManualTime();
 void SolveAllLevels(benchmark::State& state) {
   const rz::levels::LevelTable table = rz::levels::LoadLevelTable(PackDirectory());
   for (auto _ : state) {
-    for (int level = 0; level < rz::levels::kLevelCount; ++level) {
+    for (int level = 0; level < LevelCount; ++level) {
       benchmark::DoNotOptimize(rz::levels::SolveLevel(table, level));
     }
   }
