@@ -48,20 +48,21 @@ void AudioPlayer::Close() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool AudioPlayer::Convert(const uint8_t* wavImage, std::vector<Uint8>* out, std::string* error) {
+bool ConvertWave(const uint8_t* wavImage, const SDL_AudioSpec& spec, std::vector<Uint8>* out,
+                 std::string* error) {
   WaveClip clip;
   // The game has checked the header's sizes against its block; the parser keeps within them.
   if (!ParseWave(wavImage, SIZE_MAX, &clip, error)) {
     return false;
   }
   SDL_AudioFormat format = clip.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-  if (format == spec_.format && clip.channels == spec_.channels && clip.sampleRate == spec_.freq) {
+  if (format == spec.format && clip.channels == spec.channels && clip.sampleRate == spec.freq) {
     out->assign(clip.samples, clip.samples + clip.bytes);
     return true;
   }
   SDL_AudioStream* stream =
-      SDL_NewAudioStream(format, static_cast<Uint8>(clip.channels), clip.sampleRate, spec_.format,
-                         spec_.channels, spec_.freq);
+      SDL_NewAudioStream(format, static_cast<Uint8>(clip.channels), clip.sampleRate, spec.format,
+                         spec.channels, spec.freq);
   if (stream == nullptr) {
     *error = std::string("cannot convert: ") + SDL_GetError();
     return false;
@@ -87,7 +88,7 @@ bool AudioPlayer::Play(const uint8_t* wavImage, std::string* error) {
   }
   std::vector<Uint8> converted;
   std::string why;
-  bool ok = Convert(wavImage, &converted, &why);
+  bool ok = ConvertWave(wavImage, spec_, &converted, &why);
   if (!ok && error != nullptr) {
     *error = why;
   }

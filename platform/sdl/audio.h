@@ -17,6 +17,11 @@ struct AudioRequest {
   int bufferFrames = 512;  // about 12 ms at 44.1 kHz: a click starts with the key
 };
 
+// Converts a WAV image to the output format (same format: a plain copy). The image's header sizes
+// bound every read: the game has checked them against its block.
+bool ConvertWave(const uint8_t* wavImage, const SDL_AudioSpec& output, std::vector<Uint8>* out,
+                 std::string* error);
+
 class AudioPlayer {
  public:
   AudioPlayer() = default;
@@ -42,7 +47,6 @@ class AudioPlayer {
 
  private:
   static void Callback(void* self, Uint8* stream, int length);
-  bool Convert(const uint8_t* wavImage, std::vector<Uint8>* out, std::string* error);
 
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec spec_{};
