@@ -3,7 +3,8 @@
 # fuzzes target NAME for SECONDS (and at most RUNS executions when given), starting from its seed
 # corpus. New inputs collect in build/fuzz-work/NAME/corpus, crashes in build/fuzz-work/NAME/.
 # The last lines say how many executions ran; a crash makes the script exit 1.
-# fuzz/run.sh --list names the targets; RZ_FUZZ_BUILD=0 skips the build.
+# fuzz/run.sh --list names the targets; RZ_FUZZ_BUILD=0 skips the build, RZ_FUZZ_BINARIES and
+# RZ_FUZZ_WORK name other folders for the targets and the run's files (a long run on a copy).
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
@@ -47,7 +48,7 @@ if [ "${RZ_FUZZ_BUILD:-1}" != 0 ]; then
   }
 fi
 
-work="$root/build/fuzz-work/$name"
+work="${RZ_FUZZ_WORK:-$root/build/fuzz-work}/$name"
 mkdir -p "$work/corpus"
 cd "$work" || exit 1
 options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/"
@@ -62,7 +63,7 @@ if [ -d "$here/regressions/$name" ]; then
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-"$build/fuzz/fuzz_$name" "${options[@]}" "${inputs[@]}" >"$work/log.txt" 2>&1
+"${RZ_FUZZ_BINARIES:-$build/fuzz}/fuzz_$name" "${options[@]}" "${inputs[@]}" >"$work/log.txt" 2>&1
 status=$?
 grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs)" "$work/log.txt"
 if [ $status -ne 0 ]; then
