@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/runner/headless_run.h"
-#include "razezade_version.h"
+#include "razezade_build.h"
 
 #ifdef RZ_HAVE_SDL
 #include "platform/sdl/desktop.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "razezade_version.h"
+#include "razezade_build.h"
 #include "tools/artgen/contact.h"
 #include "tools/artgen/font.h"
 #include "tools/artgen/icon.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "razezade_version.h"
+#include "razezade_build.h"
 #include "tools/levels/generator.h"
 #include "tools/levels/level_source.h"
 #include "tools/levels/level_table.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "razezade_version.h"
+#include "razezade_build.h"
 #include "tools/pack/pack_commands.h"
 
 namespace {
