@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -50,6 +51,10 @@ class Device {
   // device form (e.g. "\razezade.exe"). An empty root means the host's "/".
   virtual std::string FileSystemRoot() = 0;
   virtual std::u16string ModulePath() = 0;
+  // A device that lays other host folders over its file system may move a file there: it is
+  // given the host components of a path under the root (already checked) and may replace them
+  // with others under the root. Called for every path a file call names. Default: none moves.
+  virtual void PlaceFile(std::vector<std::string>* /*parts*/) {}
   // Failure injection for crash tests: called before each file call the core makes (open, read,
   // write, seek, flush, close, move, delete); returning true makes that call fail. Default: never.
   virtual bool FailFileCall(const char* /*operation*/) { return false; }

@@ -61,6 +61,7 @@ bool MapPath(const std::u16string& devicePath, std::string* hostPath) {
   if (!valid) {
     return false;
   }
+  platform::CurrentDevice()->PlaceFile(&parts);
   std::string host = RootDirectory();
   for (const std::string& part : parts) {
     if (host.back() != '/') {
@@ -84,6 +85,7 @@ bool PartsOfArgument(LPCWSTR devicePath, std::vector<std::string>* parts) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
+  platform::CurrentDevice()->PlaceFile(parts);
   return true;
 }
 

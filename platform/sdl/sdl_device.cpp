@@ -11,6 +11,7 @@
 #include "platform/resources.h"
 #include "platform/sdl/icon.h"
 #include "platform/sdl/screenshot.h"
+#include "razezade_build.h"
 
 namespace platform::sdl {
 
@@ -39,7 +40,15 @@ SdlDevice::SdlDevice(DesktopOptions options)
       frame_(options_.layout),
       pixels_(kScreenPixels, 0),
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
-      settings_(options_.settingsPath.empty() ? DefaultSettingsPath() : options_.settingsPath) {}
+      settings_(options_.settingsPath.empty() ? DefaultSettingsPath() : options_.settingsPath) {
+  if (options_.root.empty()) {
+    std::string executable = ExecutablePath();
+    std::string directory = executable.substr(0, executable.rfind('/') + 1);
+    playerFiles_ = std::make_unique<PlayerFiles>(directory + "Graph",
+                                                 PackDirectoryFor(executable, RZ_PACK_FROM_BIN),
+                                                 DefaultSavesDirectory());
+  }
+}
 
 SdlDevice::~SdlDevice() {
   audio_.Close();
@@ -75,6 +84,10 @@ bool SdlDevice::Start(std::string* error) {
     *error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set, or the "
              "display cannot be reached); use --headless to run without one";
     return false;
+  }
+  if (playerFiles_ != nullptr && playerFiles_->SavesDirectory().empty()) {
+    Warn("neither XDG_DATA_HOME nor HOME is set: the records are kept beside the pack, in " +
+         playerFiles_->PackDirectory());
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Warn(std::string("no gamepads: ") + SDL_GetError());
@@ -117,6 +130,28 @@ std::u16string SdlDevice::ModulePath() {
   }
   std::u16string path = DevicePathFor(ExecutablePath());
   return path.empty() ? std::u16string(u"\\razezade.exe") : path;
+}
+
+void SdlDevice::PlaceFile(std::vector<std::string>* parts) {
+  if (playerFiles_ == nullptr) {
+    return;
+  }
+  std::string error;
+  if (!playerFiles_->Place(parts, &error)) {
+    Warn("the records cannot be kept: " + error);
+  }
+}
+
+std::string SdlDevice::PackDirectory() const {
+  return playerFiles_ != nullptr ? playerFiles_->PackDirectory() : options_.root + "/Graph";
+}
+
+std::string SdlDevice::SavesDirectory() const {
+  if (playerFiles_ == nullptr) {
+    return options_.root + "/Graph";
+  }
+  return playerFiles_->SavesDirectory().empty() ? playerFiles_->PackDirectory()
+                                                : playerFiles_->SavesDirectory();
 }
 
 // ---- window and display -------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "platform/sdl/frame_memory.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/instance.h"
+#include "platform/sdl/player_files.h"
 #include "platform/sdl/recorder.h"
 #include "platform/sdl/settings_store.h"
 #include "platform/sdl/window.h"
@@ -49,6 +50,11 @@ class SdlDevice : public Device {
   // instance lock or socket could not be set up): the game then ends, or never starts, by its own
   // rules, and the host must not report success. The message says what went wrong.
   bool Failed() const { return !failure_.empty(); }
+
+  // Where the pack is read from and the records are kept: the pack's directory and the player's
+  // folder (empty: beside the pack), or with a root, the data directory under it for both.
+  std::string PackDirectory() const;
+  std::string SavesDirectory() const;
   const std::string& Failure() const { return failure_; }
 
   // Called after each display copy with its 1-based number, before the game dispatches messages;
@@ -64,6 +70,7 @@ class SdlDevice : public Device {
   void SleepFor(DWORD milliseconds) override;
   std::string FileSystemRoot() override;
   std::u16string ModulePath() override;
+  void PlaceFile(std::vector<std::string>* parts) override;
   bool OpenDisplay(HWND window) override;
   DisplayMemory Display() override;
   void* BeginDraw() override;
@@ -118,6 +125,7 @@ class SdlDevice : public Device {
   SettingsStore settings_;
   SessionRecorder recorder_;
   std::unique_ptr<SingleInstance> instance_;
+  std::unique_ptr<PlayerFiles> playerFiles_;  // null with a root: everything stays under it
   bool instanceFailed_ = false;
   bool serving_ = false;
   std::map<std::string, bool> warned_;

@@ -6,6 +6,8 @@ RZ_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-de
              zlib1g-dev libsdl2-dev xvfb xdotool x11-utils xauth)
 # ./test only: clang with libFuzzer and its sanitizer runtimes, for the fuzz targets (fuzz/).
 RZ_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# What ./test needs besides: the installed game's and the Debian package's checks.
+RZ_TEST_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 
 rz_jobs() {
   nproc 2>/dev/null || echo 2

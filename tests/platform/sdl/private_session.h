@@ -1,4 +1,4 @@
-// Private runtime and configuration directories for a run, as a user's session has them.
+// Private runtime, configuration and data directories for a run, as a user's session has them.
 #pragma once
 
 #include <stdlib.h>
@@ -11,4 +11,5 @@ inline void UsePrivateSession(const std::string& directory) {
   mkdir(runtime.c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (directory + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
 }

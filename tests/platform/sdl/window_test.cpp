@@ -20,30 +20,14 @@
 #include "tests/e2e/trace_reader.h"
 #include "tests/platform/sdl/game_process.h"
 #include "tests/platform/sdl/private_session.h"
+#include "tests/platform/sdl/window_frames.h"
 #include "tests/platform/sdl/x_session.h"
 #include "tests/support/pack_root.h"
 
 namespace {
 
-constexpr int kWidth = 176;
-constexpr int kHeight = 220;
-
-struct Picture {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, Picture* picture) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-  image.format = PNG_FORMAT_RGB;
-  picture->rgb.resize(PNG_IMAGE_SIZE(image));
-  picture->width = static_cast<int>(image.width);
-  picture->height = static_cast<int>(image.height);
-  return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
-}
+constexpr int kWidth = kFrameWidth;
+constexpr int kHeight = kFrameHeight;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -85,34 +69,6 @@ std::string CrcOf(const Picture& picture) {
   char text[16];
   std::snprintf(text, sizeof text, "%08lx", crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
   return text;
-}
-
-// ---- comparing the window with headless frames --------------------------------------------------
-
-// Pixels of the 176 x 220 frame that the window does not show: a channel off by more than the
-// renderer's rounding, or a scaled pixel whose block is not one colour (blurred, not sharp).
-int Mismatches(const Capture& capture, const Picture& frame) {
-  int scale = capture.width / kWidth;
-  if (scale < 1 || capture.width != kWidth * scale || capture.height != kHeight * scale) {
-    return kWidth * kHeight;
-  }
-  int wrong = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      const uint8_t* want = &frame.rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
-      const uint8_t* first = &capture.rgb[(static_cast<size_t>(y * scale) * capture.width + x * scale) * 3];
-      bool bad = false;
-      for (int c = 0; c < 3; ++c) bad = bad || std::abs(first[c] - want[c]) > 8;
-      for (int dy = 0; dy < scale && !bad; ++dy) {
-        for (int dx = 0; dx < scale && !bad; ++dx) {
-          const uint8_t* at = &capture.rgb[(static_cast<size_t>(y * scale + dy) * capture.width + x * scale + dx) * 3];
-          bad = at[0] != first[0] || at[1] != first[1] || at[2] != first[2];
-        }
-      }
-      wrong += bad;
-    }
-  }
-  return wrong;
 }
 
 class WindowTest : public ::testing::Test {

@@ -1,0 +1,16 @@
+# Run by CPack on its staging tree before it makes a package: a Debian package of a game keeps
+# its programs in /usr/games, not /usr/bin.
+if(NOT CPACK_GENERATOR STREQUAL "DEB")
+  return()
+endif()
+set(staging "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr")
+file(GLOB programs LIST_DIRECTORIES false "${staging}/bin/*")
+if(NOT programs)
+  message(FATAL_ERROR "no programs in ${staging}/bin to move to ${staging}/games")
+endif()
+file(MAKE_DIRECTORY "${staging}/games")
+foreach(program ${programs})
+  get_filename_component(name "${program}" NAME)
+  file(RENAME "${program}" "${staging}/games/${name}")
+endforeach()
+file(REMOVE_RECURSE "${staging}/bin")

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The Debian package, made with the one command the README gives (cpack -G DEB in the build tree):
+# its name and control fields, its files, lintian with no errors, the desktop entry and the
+# AppStream metadata valid, and the game extracted from it playing the pack exactly.
+# Usage: deb_test.sh WORK_DIR VERSION GOLDEN_DIR
+set -uo pipefail
+work="$1"
+version="$2"
+golden="$3"
+app_id=org.razezade.razezade
+status=0
+fail() {
+  echo "FAIL: $*" >&2
+  status=1
+}
+
+build="$work/build"
+rm -f "$build"/razezade_*.deb
+(cd "$build" && cpack -G DEB) >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; echo "FAIL: cpack" >&2; exit 1; }
+deb="$build/razezade_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || { ls "$build" >&2; echo "FAIL: cpack made no $deb" >&2; exit 1; }
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = razezade ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+[ "$(field Section)" = games ] || fail "Section is '$(field Section)', not games"
+# Dependencies come from the libraries the programs really link.
+for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 zlib1g; do
+  field Depends | grep -q "\b$library\b" || fail "Depends ('$(field Depends)') lacks $library"
+done
+[ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no body: $(field Description)"
+
+expected="./usr/games/razezade
+./usr/games/razezade-levels
+./usr/games/razezade-pack
+./usr/share/applications/$app_id.desktop
+./usr/share/doc/razezade/LICENSE
+./usr/share/doc/razezade/README.md
+./usr/share/doc/razezade/changelog.gz
+./usr/share/doc/razezade/copyright
+./usr/share/icons/hicolor/128x128/apps/$app_id.png
+./usr/share/icons/hicolor/16x16/apps/$app_id.png
+./usr/share/icons/hicolor/256x256/apps/$app_id.png
+./usr/share/icons/hicolor/32x32/apps/$app_id.png
+./usr/share/icons/hicolor/48x48/apps/$app_id.png
+./usr/share/icons/hicolor/64x64/apps/$app_id.png
+./usr/share/man/man1/razezade-levels.1.gz
+./usr/share/man/man1/razezade-pack.1.gz
+./usr/share/man/man6/razezade.6.gz
+./usr/share/metainfo/$app_id.metainfo.xml
+./usr/share/razezade/Graph/vornsel.dat
+./usr/share/razezade/Graph/vornsel.idx"
+actual="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)"
+if [ "$actual" != "$expected" ]; then
+  fail "dpkg-deb -c differs from the layout:"
+  diff <(echo "$expected") <(echo "$actual") >&2
+fi
+
+# lintian: no errors. Its warnings are printed; the README lists the ones that stay and why.
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+lintian_status=$?
+cat "$work/lintian.log"
+[ $lintian_status -eq 0 ] || fail "lintian found errors (exit $lintian_status)"
+
+extracted="$work/extracted"
+rm -rf "$extracted"
+dpkg -x "$deb" "$extracted" || fail "dpkg -x"
+out="$(desktop-file-validate "$extracted/usr/share/applications/$app_id.desktop" 2>&1)" ||
+  fail "desktop-file-validate failed"
+[ -z "$out" ] || fail "desktop-file-validate: $out"
+appstreamcli validate --no-net "$extracted/usr/share/metainfo/$app_id.metainfo.xml" >&2 ||
+  fail "appstreamcli validate --no-net failed"
+
+# The extracted game, headless, rooted at its own share/razezade so that it reads the packaged
+# pack: the short session's trace, exactly.
+"$extracted/usr/games/razezade" --headless --root "$extracted/usr/share/razezade" \
+  --script "$golden/short_session.script" --trace "$work/deb.trace" || fail "the extracted game's headless run failed"
+cmp -s "$work/deb.trace" "$golden/short_session.trace" ||
+  fail "the extracted game's trace differs from the golden one ($work/deb.trace)"
+
+[ $status -eq 0 ] && echo "$deb passes"
+exit $status
