@@ -18,6 +18,7 @@
 #include "game/level_select_screen.h"
 #include "game/play_screen.h"
 #include "platform/headless/headless_device.h"
+#include "platform/host/pack_place.h"
 #include "platform/host/png_file.h"
 #include "platform/host_interface.h"
 #include "platform/runner/script.h"
@@ -62,25 +63,6 @@ bool ParseCount(const char* text, int limit, int* value) {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string ExecutablePath() {
-  char* resolved = realpath("/proc/self/exe", nullptr);
-  if (resolved == nullptr) return std::string();
-  std::string path(resolved);
-  std::free(resolved);
-  return path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 const char* SoundName(const uint8_t* image) {
@@ -246,23 +228,6 @@ class Session {
   uint16_t fallbackPixels_[ScreenWidth * ScreenHeight] = {};
 };
 
-// Where the game will look for its pack, as a host directory, for the message below.
-void ReportMissingPack(const std::string& graphDirectory, bool rooted) {
-  const std::string index = graphDirectory + "/vornsel.idx";
-  const std::string data = graphDirectory + "/vornsel.dat";
-  const bool haveIndex = IsRegularFile(index);
-  const bool haveData = IsRegularFile(data);
-  if (haveIndex && haveData) return;
-  std::string missing = !haveIndex && !haveData ? "vornsel.idx and vornsel.dat are"
-                        : !haveIndex            ? "vornsel.idx is"
-                                                : "vornsel.dat is";
-  std::fprintf(stderr,
-               "razezade: no resource pack: %s missing in %s/ (%s); the game runs without its "
-               "pictures, sounds and levels\n",
-               missing.c_str(), graphDirectory.c_str(),
-               rooted ? "DIR/Graph/ of --root DIR" : "Graph/ beside the executable");
-}
-
 }  // namespace
 
 void PrintHeadlessUsage(std::FILE* out) {
@@ -408,15 +373,15 @@ int RunHeadless(int argc, char** argv) {
     std::free(resolved);
     device.SetRoot(root);
     device.SetModulePath(u"\\razezade.exe");
-    graphDirectory = (root == "/" ? std::string() : root) + "/Graph";
+    graphDirectory = host::PackFolder(root);
   } else {
-    const std::string executable = ExecutablePath();
     device.SetRoot("/");
     platform::InstallDevice(&device);  // the device path is worked out under its root
-    device.SetModulePath(platform::DevicePathFor(executable));
-    graphDirectory = DirectoryOf(executable) + "/Graph";
+    device.SetModulePath(platform::DevicePathFor(host::ExecutablePath()));
+    graphDirectory = host::PackFolder("");
   }
-  ReportMissingPack(graphDirectory, options.haveRoot);
+  const std::string missingPack = host::MissingPackMessage(graphDirectory, options.haveRoot);
+  if (!missingPack.empty()) std::fprintf(stderr, "razezade: %s\n", missingPack.c_str());
 
   platform::InstallDevice(&device);
   bool traceFailed = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/device.h"
+#include "platform/host/pack_place.h"
 
 namespace platform::sdl {
 
@@ -123,14 +124,9 @@ int RunDesktop(int argc, char** argv) {
     case ParseResult::Run:
       break;
   }
-  if (!options.root.empty()) {
-    std::string graph = options.root + "/Graph";
-    if (FILE* probe = std::fopen((graph + "/vornsel.idx").c_str(), "rb")) {
-      std::fclose(probe);
-    } else {
-      std::fprintf(stderr, "razezade: warning: no pack in %s (vornsel.idx is missing)\n", graph.c_str());
-    }
-  }
+  const std::string missingPack =
+      host::MissingPackMessage(host::PackFolder(options.root), !options.root.empty());
+  if (!missingPack.empty()) std::fprintf(stderr, "razezade: %s\n", missingPack.c_str());
   SdlDevice device(options);
   if (!device.Start(&error)) {
     std::fprintf(stderr, "razezade: %s\n", error.c_str());

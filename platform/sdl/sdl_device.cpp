@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/host/pack_place.h"
 #include "platform/host/png_file.h"
 #include "platform/host_interface.h"
 #include "platform/resources.h"
@@ -18,15 +19,6 @@ namespace platform::sdl {
 namespace {
 
 constexpr uint32_t kIconId = 101;
-
-std::string ExecutablePath() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) {
-    return std::string();
-  }
-  return std::string(path, static_cast<size_t>(length));
-}
 
 std::string CurrentDirectory() {
   char path[PATH_MAX];
@@ -128,7 +120,7 @@ std::u16string SdlDevice::ModulePath() {
   if (!options_.root.empty()) {
     return u"\\razezade.exe";
   }
-  std::u16string path = DevicePathFor(ExecutablePath());
+  std::u16string path = DevicePathFor(host::ExecutablePath());
   return path.empty() ? std::u16string(u"\\razezade.exe") : path;
 }
 

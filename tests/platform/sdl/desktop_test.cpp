@@ -90,4 +90,24 @@ TEST_F(DesktopFailure, ASecondCopyThatRaisedTheFirstExitsWith0) {
   EXPECT_FALSE(Exists(socketPath));
 }
 
+TEST_F(DesktopFailure, AMissingPackIsSaidAndTheGameRunsWithoutIt) {
+  const std::string empty = dir_.Path() + "/empty";
+  ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((empty + "/Graph").c_str(), 0700), 0);
+  std::string socketPath = dir_.Path() + "/runtime/razezade-RazezAde.sock";
+  GameProcess game({"--root", empty, "--mute"}, dir_.Path(), "game");
+  int code = -1;
+  for (int waited = 0; waited < 20000 && !Exists(socketPath) && !game.Ended(&code); waited += 20) {
+    usleep(20000);
+  }
+  ASSERT_TRUE(Exists(socketPath)) << "the game never started: " << game.Output();
+  kill(game.Pid(), SIGTERM);
+  ASSERT_TRUE(game.Wait(10000, &code)) << game.Output();
+  EXPECT_EQ(code, 0) << game.Output();
+  EXPECT_NE(game.Err().find("razezade: no resource pack: vornsel.idx and vornsel.dat are missing in " +
+                            empty + "/Graph/ (DIR/Graph/ of --root DIR)"),
+            std::string::npos)
+      << game.Output();
+}
+
 }  // namespace

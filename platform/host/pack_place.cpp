@@ -1,0 +1,51 @@
+#include "platform/host/pack_place.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+namespace host {
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string ExecutablePath() {
+  char* resolved = realpath("/proc/self/exe", nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string path(resolved);
+  free(resolved);
+  return path;
+}
+
+std::string PackFolder(const std::string& root) {
+  if (root.empty()) {
+    const std::string beside = DirectoryOf(ExecutablePath());
+    return (beside == "/" ? std::string() : beside) + "/Graph";
+  }
+  return (root == "/" ? std::string() : root) + "/Graph";
+}
+
+std::string MissingPackMessage(const std::string& folder, bool rooted) {
+  const bool haveIndex = IsRegularFile(folder + "/vornsel.idx");
+  const bool haveData = IsRegularFile(folder + "/vornsel.dat");
+  if (haveIndex && haveData) return std::string();
+  const char* missing = !haveIndex && !haveData ? "vornsel.idx and vornsel.dat are"
+                        : !haveIndex            ? "vornsel.idx is"
+                                                : "vornsel.dat is";
+  return std::string("no resource pack: ") + missing + " missing in " + folder + "/ (" +
+         (rooted ? "DIR/Graph/ of --root DIR" : "Graph/ beside the executable") +
+         "); the game runs without its pictures, sounds and levels";
+}
+
+}  // namespace host
