@@ -4,9 +4,9 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace artgen {
+#include "draw/font.h"
 
-const char kFontAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890.,'!()* ";
+namespace artgen {
 
 namespace {
 
@@ -61,7 +61,7 @@ Font ParseGlyphs(const std::string& text, const std::string& name) {
     }
     font.glyphs[ch] = glyph;
   }
-  for (const char* p = kFontAlphabet; *p; ++p)
+  for (const char* p = FontAlphabet; *p; ++p)
     if (!font.glyphs.count(static_cast<unsigned char>(*p)))
       throw std::runtime_error(name + ": no glyph for '" + std::string(1, *p) + "'");
   for (const auto& [ch, glyph] : font.glyphs) font.cells[ch] = RenderCell(glyph, SheetColours());
@@ -103,7 +103,7 @@ Image RenderCell(const Glyph& glyph, const GlyphColours& colours) {
 Image BuildSheet(const Font& font) {
   Image sheet(kSheetWidth, kSheetHeight, kFontKey);
   for (int i = 0; i < kGlyphCount; ++i) {
-    const Image& cell = font.cells.at(static_cast<unsigned char>(kFontAlphabet[i]));
+    const Image& cell = font.cells.at(static_cast<unsigned char>(FontAlphabet[i]));
     sheet.Paste(cell, kCellWidth * (i % 16), kCellHeight * (i / 16));
   }
   return sheet;

@@ -19,8 +19,8 @@ constexpr int kCellWidth = 16;
 constexpr int kCellHeight = 40;
 constexpr int kSheetWidth = 256;
 constexpr int kSheetHeight = 120;
-// The characters of the sheet: glyph i + 1 in cell i. The 0 comes twice; the first is never used.
-extern const char kFontAlphabet[];
+// The characters of the sheet are the game's own FontAlphabet (draw/font.h): glyph i + 1 in cell i.
+// The 0 comes twice; the first is never used.
 constexpr int kGlyphCount = 45;
 
 // Pictures may use a few signs that the game's sheet lacks; they get these codes.

@@ -32,17 +32,15 @@ const char kUsage[] =
     "  ico OUT.ico BITS:IN.png...     build a .ico from square pictures, each 4 or 8 bits per pixel\n"
     "                                 (transparent pixels become the mask)\n"
     "  icon-source IN.ico ID OUT.cpp  write a C++ source that registers IN.ico as icon resource ID\n"
-    "  contact GLYPHS.txt DIR OUT.png [--levels LEVELS.dat] [--icons ICON.png...]\n"
+    "  contact GLYPHS.txt DIR OUT.png [--screens SHOT.png...] [--icons ICON.png...]\n"
     "                                 compose the contact sheet from the pictures in DIR (as\n"
     "                                 extracted from a pack: font, front, levelselect, help, game,\n"
-    "                                 green, blue, selector; NAME.png or NAME.tga.png), at 2x\n"
-    "  mock DIR OUTDIR [--levels LEVELS.dat]\n"
-    "                                 draw the level select and play screens as the game would\n"
-    "                                 from the pictures in DIR, at 1x (OUTDIR/mock-*.png)\n"
+    "                                 green, blue, selector; NAME.png or NAME.tga.png), the game's\n"
+    "                                 screens (176 x 220 screenshots of it, labelled by file name)\n"
+    "                                 and the icon pictures, at 2x\n"
     "  scale FACTOR IN.png OUT.png    enlarge a picture by a whole factor (for looking at it)\n"
     "\n"
-    "LEVELS.dat is a level table of exactly 6400 bytes; without it, made-up levels are drawn. PNG\n"
-    "inputs may be at most 4096 x 4096.\n"
+    "PNG inputs may be at most 4096 x 4096.\n"
     "\n"
     "--version shows the version. Output is the same on every run. Errors name the file and what is wrong; exit status 1 on\n"
     "failure, 2 on a usage error.\n";
@@ -84,30 +82,43 @@ artgen::PackPictures LoadPictures(const std::string& dir) {
 }
 
 
-// Splits "--levels FILE" and "--icons FILE..." off the positional arguments.
+// Splits "--screens FILE..." and "--icons FILE..." off the positional arguments.
 struct Options {
   std::vector<std::string> positional;
-  std::string levels;
+  std::vector<std::string> screens;
   std::vector<std::string> icons;
 };
 
 Options ParseOptions(const std::vector<std::string>& args) {
   Options o;
-  bool in_icons = false;
+  std::vector<std::string>* list = &o.positional;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--levels") {
-      if (i + 1 == args.size()) throw std::runtime_error("--levels needs a file");
-      o.levels = args[++i];
-      in_icons = false;
+    if (args[i] == "--screens") {
+      list = &o.screens;
     } else if (args[i] == "--icons") {
-      in_icons = true;
-    } else if (in_icons) {
-      o.icons.push_back(args[i]);
+      list = &o.icons;
     } else {
-      o.positional.push_back(args[i]);
+      list->push_back(args[i]);
     }
   }
   return o;
+}
+
+// Pictures labelled by their file name: icon32x32_16.png is ICON32X32 16, level-select.png is
+// LEVEL SELECT.
+std::vector<artgen::LabelledImage> LoadLabelled(const std::vector<std::string>& paths, int width, int height) {
+  std::vector<artgen::LabelledImage> pictures;
+  for (const std::string& path : paths) {
+    std::string label = std::filesystem::path(path).stem().string();
+    for (char& ch : label)
+      ch = ch == '_' || ch == '-' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    artgen::Image image = artgen::ReadPng(path);
+    if (width > 0 && (image.width != width || image.height != height))
+      throw std::runtime_error(path + ": is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                               ", expected a screen of " + std::to_string(width) + " x " + std::to_string(height));
+    pictures.push_back({label, image});
+  }
+  return pictures;
 }
 
 // Output folders are made as needed.
@@ -151,15 +162,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   std::fclose(f);
   if (failed) throw std::runtime_error(path + ": read failed: " + std::strerror(why));
   return bytes;
-}
-
-// A level table is exactly 100 levels of 64 cells; anything longer is not one either.
-artgen::LevelTable LoadLevels(const std::string& path) {
-  if (path.empty()) return artgen::MadeUpLevels();
-  std::vector<uint8_t> bytes = ReadFile(path);
-  if (bytes.size() != 6400)
-    throw std::runtime_error(path + ": holds " + std::to_string(bytes.size()) + " bytes, expected 6400");
-  return artgen::LevelTable(bytes.begin(), bytes.end());
 }
 
 // A whole number in [low, high] written as plain decimal digits, nothing before or after.
@@ -223,32 +225,12 @@ int Run(const std::vector<std::string>& args) {
   if (cmd == "contact") {
     Options o = ParseOptions(args);
     if (o.positional.size() != 3) return Usage("contact takes GLYPHS.txt DIR OUT.png");
-    std::vector<artgen::LabelledImage> icons;
-    for (const std::string& path : o.icons) {
-      // icon32x32_16.png is labelled ICON32X32 16: the size and the colours.
-      std::string label = std::filesystem::path(path).stem().string();
-      for (char& ch : label) ch = ch == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      icons.push_back({label, artgen::ReadPng(path)});
-    }
+    const std::vector<artgen::LabelledImage> screens = LoadLabelled(o.screens, artgen::kScreenWidth, artgen::kScreenHeight);
+    const std::vector<artgen::LabelledImage> icons = LoadLabelled(o.icons, 0, 0);
     std::string parent = std::filesystem::path(o.positional[2]).parent_path().string();
     if (!parent.empty()) MakeDir(parent);
     artgen::WritePng(o.positional[2], artgen::ContactSheet(artgen::ReadGlyphs(o.positional[0]),
-                                                           LoadPictures(o.positional[1]), LoadLevels(o.levels), icons));
-    return 0;
-  }
-  if (cmd == "mock") {
-    Options o = ParseOptions(args);
-    if (o.positional.size() != 2) return Usage("mock takes DIR OUTDIR");
-    artgen::PackPictures p = LoadPictures(o.positional[0]);
-    artgen::LevelTable levels = LoadLevels(o.levels);
-    const std::string& out = o.positional[1];
-    MakeDir(out);
-    artgen::WritePng(out + "/mock-levelselect.png", artgen::MockLevelSelect(p, levels, 0));
-    artgen::WritePng(out + "/mock-levelselect-end.png", artgen::MockLevelSelect(p, levels, 96));
-    artgen::WritePng(out + "/mock-play.png", artgen::MockPlay(p, levels, 2, 3, 4, 7, 42, 0));
-    for (int state = 1; state <= 5; ++state)
-      artgen::WritePng(out + "/mock-outcome" + std::to_string(state) + ".png",
-                       artgen::MockPlay(p, levels, 2, 3, 4, 123, 999, state));
+                                                           LoadPictures(o.positional[1]), screens, icons));
     return 0;
   }
   if (cmd == "scale") {

@@ -100,8 +100,6 @@ TEST_F(ArtgenTool, RefusesBadArgumentsAndInputsNamingThem) {
   const std::string picture = art_test::ArtPath("green");
   const std::string glyphs = std::string(RZ_DATA_DIR) + "/font/glyphs.txt";
   WriteBytes(Path("huge.png"), PngClaiming(30000, 30000));
-  WriteBytes(Path("short.dat"), std::vector<uint8_t>(100, 0));
-  WriteBytes(Path("long.dat"), std::vector<uint8_t>(6401, 0));
   fs::create_directories(Path("folder.ico"));
   const std::vector<uint8_t> whole = art_test::ReadBytes(art_test::ArtPath("front"));
   WriteBytes(Path("cut.png"), std::vector<uint8_t>(whole.begin(), whole.begin() + 100));
@@ -121,10 +119,10 @@ TEST_F(ArtgenTool, RefusesBadArgumentsAndInputsNamingThem) {
       {{"scale", "2", Path("huge.png"), Path("out.png")}, 1,
        Path("huge.png") + ": 30000 x 30000 is larger than the 4096 x 4096"},
       {{"scale", "2", Path("cut.png"), Path("out.png")}, 1, Path("cut.png") + ": "},
-      {{"contact", glyphs, Path("pictures"), Path("sheet.png"), "--levels", Path("short.dat")}, 1,
-       Path("short.dat") + ": holds 100 bytes, expected 6400"},
-      {{"contact", glyphs, Path("pictures"), Path("sheet.png"), "--levels", Path("long.dat")}, 1,
-       Path("long.dat") + ": holds 6401 bytes, expected 6400"},
+      {{"contact", glyphs, Path("pictures"), Path("sheet.png"), "--screens", picture}, 1,
+       picture + ": is 22 x 22, expected a screen of 176 x 220"},
+      {{"contact", glyphs, Path("pictures"), Path("sheet.png"), "--screens", Path("cut.png")}, 1,
+       Path("cut.png") + ": "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
@@ -139,8 +137,11 @@ TEST_F(ArtgenTool, RefusesBadArgumentsAndInputsNamingThem) {
   // The same arguments, well formed, do their work.
   EXPECT_EQ(Run({"scale", "3", picture, Path("out.png")}).status, 0);
   EXPECT_EQ(artgen::ReadPng(Path("out.png")).width, 66);
-  WriteBytes(Path("levels.dat"), std::vector<uint8_t>(6400, 0));
-  EXPECT_EQ(Run({"contact", glyphs, Path("pictures"), Path("sheet.png"), "--levels", Path("levels.dat")}).status, 0);
+  EXPECT_EQ(Run({"contact", glyphs, Path("pictures"), Path("sheet.png"), "--screens",
+                 art_test::ArtPath("front"), "--icons", picture}).status,
+            0);
+  const artgen::Image sheet = artgen::ReadPng(Path("sheet.png"));
+  EXPECT_EQ(sheet.width, 3 * 352 + 4 * 16);
 }
 
 }  // namespace

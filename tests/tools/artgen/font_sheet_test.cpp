@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "draw/font.h"
 #include "tests/tools/artgen/art_files.h"
 #include "tools/artgen/font.h"
 
@@ -111,7 +112,7 @@ std::string Glyph(const std::string& key, const std::vector<std::string>& rows) 
 // A complete alphabet of plain boxes, for the reader's cases to add to or spoil.
 std::string Alphabet(const std::string& except = "") {
   std::string s;
-  for (const char* p = artgen::kFontAlphabet; *p; ++p) {
+  for (const char* p = FontAlphabet; *p; ++p) {
     std::string key = *p == ' ' ? "space" : std::string(1, *p);
     if (key == except || s.find("glyph " + key + "\n") != std::string::npos) continue;
     s += Glyph(key, std::vector<std::string>(10, "##"));
