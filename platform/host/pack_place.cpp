@@ -36,15 +36,14 @@ std::string PackFolder(const std::string& root) {
   return (root == "/" ? std::string() : root) + "/Graph";
 }
 
-std::string MissingPackMessage(const std::string& folder, bool rooted) {
+std::string MissingPackMessage(const std::string& folder, const std::string& chosenBy) {
   const bool haveIndex = IsRegularFile(folder + "/vornsel.idx");
   const bool haveData = IsRegularFile(folder + "/vornsel.dat");
   if (haveIndex && haveData) return std::string();
   const char* missing = !haveIndex && !haveData ? "vornsel.idx and vornsel.dat are"
                         : !haveIndex            ? "vornsel.idx is"
                                                 : "vornsel.dat is";
-  return std::string("no resource pack: ") + missing + " missing in " + folder + "/ (" +
-         (rooted ? "DIR/Graph/ of --root DIR" : "Graph/ beside the executable") +
+  return std::string("no resource pack: ") + missing + " missing in " + folder + "/ (" + chosenBy +
          "); the game runs without its pictures, sounds and levels";
 }
 

@@ -13,8 +13,12 @@ std::string ExecutablePath();
 // the host's own root), else Graph beside the executable (an empty root).
 std::string PackFolder(const std::string& root);
 
+// How a host chose the folder, for the message below.
+constexpr const char* kPackUnderRoot = "DIR/Graph/ of --root DIR";
+constexpr const char* kPackBesideExecutable = "Graph/ beside the executable";
+
 // Empty when both pack files are in the folder; otherwise the message that says which are missing,
-// where, and what the game does without them. `rooted` tells how the folder was chosen.
-std::string MissingPackMessage(const std::string& folder, bool rooted);
+// where (and how that folder was chosen), and what the game does without them.
+std::string MissingPackMessage(const std::string& folder, const std::string& chosenBy);
 
 }  // namespace host

@@ -380,7 +380,8 @@ int RunHeadless(int argc, char** argv) {
     device.SetModulePath(platform::DevicePathFor(host::ExecutablePath()));
     graphDirectory = host::PackFolder("");
   }
-  const std::string missingPack = host::MissingPackMessage(graphDirectory, options.haveRoot);
+  const std::string missingPack = host::MissingPackMessage(
+      graphDirectory, options.haveRoot ? host::kPackUnderRoot : host::kPackBesideExecutable);
   if (!missingPack.empty()) std::fprintf(stderr, "razezade: %s\n", missingPack.c_str());
 
   platform::InstallDevice(&device);

@@ -6,6 +6,8 @@
 
 #include "platform/device.h"
 #include "platform/host/pack_place.h"
+#include "platform/sdl/player_files.h"
+#include "razezade_build.h"
 
 namespace platform::sdl {
 
@@ -124,8 +126,12 @@ int RunDesktop(int argc, char** argv) {
     case ParseResult::Run:
       break;
   }
+  // Without --root the pack is the installed one, or the build tree's beside the executable.
   const std::string missingPack =
-      host::MissingPackMessage(host::PackFolder(options.root), !options.root.empty());
+      options.root.empty()
+          ? host::MissingPackMessage(PackDirectoryFor(host::ExecutablePath(), RZ_PACK_FROM_BIN),
+                                     "installed, or Graph/ beside the executable")
+          : host::MissingPackMessage(host::PackFolder(options.root), host::kPackUnderRoot);
   if (!missingPack.empty()) std::fprintf(stderr, "razezade: %s\n", missingPack.c_str());
   SdlDevice device(options);
   if (!device.Start(&error)) {

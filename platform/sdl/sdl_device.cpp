@@ -34,7 +34,7 @@ SdlDevice::SdlDevice(DesktopOptions options)
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
       settings_(options_.settingsPath.empty() ? DefaultSettingsPath() : options_.settingsPath) {
   if (options_.root.empty()) {
-    std::string executable = ExecutablePath();
+    std::string executable = host::ExecutablePath();
     std::string directory = executable.substr(0, executable.rfind('/') + 1);
     playerFiles_ = std::make_unique<PlayerFiles>(directory + "Graph",
                                                  PackDirectoryFor(executable, RZ_PACK_FROM_BIN),
