@@ -50,6 +50,8 @@ fi
 
 work="${RZ_FUZZ_WORK:-$root/build/fuzz-work}/$name"
 mkdir -p "$work/corpus"
+work="$(cd "$work" && pwd)"
+binaries="$(cd "${RZ_FUZZ_BINARIES:-$build/fuzz}" && pwd)" || exit 1
 cd "$work" || exit 1
 options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$work/"
          -dict="$here/dictionaries/$name.dict" -max_len=131072 -rss_limit_mb=2048 -timeout=20)
@@ -63,7 +65,7 @@ if [ -d "$here/regressions/$name" ]; then
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-"${RZ_FUZZ_BINARIES:-$build/fuzz}/fuzz_$name" "${options[@]}" "${inputs[@]}" >"$work/log.txt" 2>&1
+"$binaries/fuzz_$name" "${options[@]}" "${inputs[@]}" >"$work/log.txt" 2>&1
 status=$?
 grep -E "^(stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs)" "$work/log.txt"
 if [ $status -ne 0 ]; then
