@@ -1,6 +1,7 @@
 // Runs the game on the headless device: feeds the script by frame, traces every presented frame,
 // saves screenshots, and ends the run at the first frame start that finds a quit, a closed window
 // or the frame limit.
+#include "platform/host/interrupted_saves.h"
 #include "platform/runner/headless_run.h"
 
 #include <sys/stat.h>
@@ -385,6 +386,8 @@ int RunHeadless(int argc, char** argv) {
   if (!missingPack.empty()) std::fprintf(stderr, "razezade: %s\n", missingPack.c_str());
 
   platform::InstallDevice(&device);
+  // Headless runs keep their own roots: no other copy saves into this one.
+  platform::RemoveInterruptedRecordsSave();
   bool traceFailed = false;
   bool screenshotFailed = false;
   {

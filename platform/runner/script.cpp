@@ -1,6 +1,8 @@
 // Parses the input script of a headless run.
 #include "platform/runner/script.h"
 
+#include "platform/host/host_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -154,18 +156,17 @@ bool ParseScript(const std::string& text, const std::string& name, Script* scrip
 }
 
 bool LoadScript(const std::string& path, Script* script, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot read the script: " + std::strerror(errno);
-    return false;
+  std::string text;
+  switch (platform::ReadHostFile(path, kMaxScriptBytes, &text, error)) {
+    case platform::HostRead::Read:
+      return ParseScript(text, path, script, error);
+    case platform::HostRead::Missing:
+      *error = path + ": cannot read the script: no such file";
+      return false;
+    case platform::HostRead::Refused:
+      break;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *error = path + ": cannot read the script: " + std::strerror(errno);
-    return false;
-  }
-  return ParseScript(text.str(), path, script, error);
+  return false;  // *error names the file and what it is
 }
 
 WORD VirtualKeyFor(ScriptKey key) {

@@ -21,6 +21,9 @@ struct ScriptEvent {
   WPARAM wParam = 0;              // Command
 };
 
+// A script is text of a few bytes a frame: 64 MiB is far more than any run needs.
+constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+
 // Frame numbers are bounded so that a run's length always fits in an int.
 constexpr int kMaxScriptFrame = 100000000;
 

@@ -1,3 +1,4 @@
+#include "platform/host/interrupted_saves.h"
 #include "platform/sdl/desktop.h"
 
 #include <cstdio>
@@ -138,6 +139,7 @@ int RunDesktop(int argc, char** argv) {
     std::fprintf(stderr, "razezade: %s\n", error.c_str());
     return 1;
   }
+  device.onFirstCopy = [] { platform::RemoveInterruptedRecordsSave(); };
   platform::InstallDevice(&device);
   WCHAR commandLine[1] = {0};
   // The start-up code hands over an instance handle; the game only keeps it.

@@ -457,6 +457,12 @@ MutexOutcome SdlDevice::CreateNamedMutex(const std::u16string& name) {
   if (outcome == MutexOutcome::Failed) {
     Fail("cannot check for another running copy: " + error);
   }
+  if (outcome == MutexOutcome::Created) {
+    settings_.RemoveLeftovers();
+    if (onFirstCopy) {
+      onFirstCopy();
+    }
+  }
   return outcome;
 }
 

@@ -60,6 +60,9 @@ class SdlDevice : public Device {
   // Called after each display copy with its 1-based number, before the game dispatches messages;
   // tests and the benchmark watch and drive the game from here.
   std::function<void(int copy)> onCopyEnded;
+  // Called when this copy takes a named mutex that no other running copy holds: from then on no
+  // other copy saves, so what an interrupted one left may go.
+  std::function<void()> onFirstCopy;
   int DisplayCopies() const { return copies_; }
   DesktopWindow& Window() { return window_; }
   AudioPlayer& Audio() { return audio_; }

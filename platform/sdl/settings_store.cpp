@@ -1,9 +1,14 @@
 #include "platform/sdl/settings_store.h"
 
+#include "platform/host/host_file.h"
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -110,36 +115,15 @@ bool ParseLine(const std::string& line, std::string* key, std::string* value) {
          Unescape(line.substr(equals + 1), value) && !key->empty();
 }
 
-// The whole file. A missing file is empty; any other failure to read it is an error, never taken
-// for an empty file: the next write would replace every setting with one.
+// The whole file. A missing file is empty; any other failure to read it (a FIFO, a device, a
+// file far larger than settings ever are) is an error, never taken for an empty file: the next
+// write would replace every setting with one.
 bool ReadWhole(const std::string& path, std::string* text, std::string* error) {
-  text->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      return true;
-    }
-    *error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
+  if (ReadHostFile(path, kMaxSettingsBytes, text, error) != HostRead::Refused) {
+    return true;
   }
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      *error = "cannot read " + path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (got == 0) {
-      break;
-    }
-    text->append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return true;
+  *error = "cannot read " + *error;
+  return false;
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -242,6 +226,34 @@ bool SettingsStore::Apply(const std::string& key, const std::string& value, std:
     close(directoryFd);
   }
   return true;
+}
+
+void SettingsStore::RemoveLeftovers() const {
+  if (path_.empty()) {
+    return;
+  }
+  size_t slash = path_.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path_.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + ".";
+  DIR* folder = opendir(directory.c_str());
+  if (folder == nullptr) {
+    return;
+  }
+  while (dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+        !std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      continue;
+    }
+    struct stat info {};
+    // A file or a link of that name is ours to remove; a folder someone made there is not.
+    if (fstatat(dirfd(folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
+      unlinkat(dirfd(folder), name.c_str(), 0);
+    }
+  }
+  closedir(folder);
 }
 
 }  // namespace platform::sdl

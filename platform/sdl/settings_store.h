@@ -12,6 +12,9 @@ namespace platform::sdl {
 // neither variable is set.
 std::string DefaultSettingsPath();
 
+// A few settings of a line each: a file larger than this is no settings file of ours.
+constexpr size_t kMaxSettingsBytes = 64 * 1024;
+
 class SettingsStore {
  public:
   explicit SettingsStore(std::string path) : path_(std::move(path)) {}
@@ -23,6 +26,10 @@ class SettingsStore {
   // Every other line, comments and lines that do not parse included, is kept as it was. A file
   // that exists but cannot be read is left alone: the write is refused, not made from nothing.
   bool Apply(const std::string& key, const std::string& value, std::string* error);
+
+  // Removes the temporary files that a rewrite cut off by a crash left beside the file (the
+  // file's name, a dot and six letters or digits). Only for a copy that no other copy runs beside.
+  void RemoveLeftovers() const;
 
   const std::string& Path() const { return path_; }
 

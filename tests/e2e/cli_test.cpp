@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -70,6 +71,43 @@ TEST(Script, AMissingScriptIsAnErrorNamingIt) {
   const RunResult run = RunHeadless({"--script", work.File("none.script")});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find(work.File("none.script") + ": cannot read"), std::string::npos) << run.err;
+}
+
+// What is no script file is refused by name, at once: nothing waits on a FIFO, reads /dev/zero
+// for ever or takes a folder for an empty script.
+TEST(Script, WhatIsNoScriptFileIsRefused) {
+  TempDir work;
+  fs::create_directory(work.File("folder.script"));
+  ASSERT_EQ(mkfifo(work.File("fifo.script").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", work.File("zero.script"));
+  {
+    std::FILE* huge = std::fopen(work.File("huge.script").c_str(), "wb");
+    ASSERT_NE(huge, nullptr);
+    ASSERT_EQ(ftruncate(fileno(huge), (off_t{64} << 20) + 1), 0);  // sparse: costs no disk
+    std::fclose(huge);
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder.script", ": is a directory"},
+      {"fifo.script", ": is a FIFO"},
+      {"zero.script", ": is a character device"},
+      {"huge.script", ": larger than 64 MiB"},
+  };
+  for (const auto& [name, message] : cases) {
+    SCOPED_TRACE(name);
+    const RunResult run = RunHeadless({"--script", work.File(name), "--frames", "1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(work.File(name) + message), std::string::npos) << run.err;
+  }
+}
+
+// A records save cut off by a kill leaves its temporary file; the next start removes it.
+TEST(Script, TheNextStartRemovesAnInterruptedSave) {
+  GameRoot root;
+  { std::FILE* left = std::fopen((root.Graph() + "/KQhighscore.tmp").c_str(), "wb"); std::fclose(left); }
+  const RunResult run = RunHeadless({"--root", root.Path(), "--frames", "1"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(fs::exists(root.Graph() + "/KQhighscore.tmp"));
+  EXPECT_TRUE(fs::exists(root.RecordsPath()));
 }
 
 TEST(Script, CommentsBlankLinesCrLfAndAnyOrderAreAccepted) {

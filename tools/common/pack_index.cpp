@@ -17,7 +17,7 @@ int32_t ReadInt32Le(const unsigned char* p) {
 }  // namespace
 
 PackIndex ReadPackIndexRecords(const std::filesystem::path& indexPath) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(indexPath);
+    const std::vector<uint8_t> bytes = ReadWholeFile(indexPath, kMaxIndexBytes);
     PackIndex index;
     index.partialBytes = bytes.size() % kPackRecordSize;
     std::vector<PackRecord>& records = index.records;

@@ -99,7 +99,7 @@ std::vector<SourceLevel> ParseLevelSource(const std::string& text, const std::st
 std::vector<SourceLevel> ReadLevelSource(const std::filesystem::path& path) {
     std::vector<uint8_t> bytes;
     try {
-        bytes = tools::ReadWholeFile(path);
+        bytes = tools::ReadWholeFile(path, tools::kMaxTextBytes);
     } catch (const std::runtime_error& error) {
         throw SourceError(error.what());
     }

@@ -99,7 +99,8 @@ LevelTable LoadLevelTable(const std::filesystem::path& fileOrPackDir) {
         std::copy(bytes.begin(), bytes.end(), table.begin());
         return table;
     }
-    const std::vector<uint8_t> bytes = tools::ReadWholeFile(fileOrPackDir);
+    // One byte more than a table is enough to tell a file of the wrong size.
+    const std::vector<uint8_t> bytes = tools::ReadWholeFile(fileOrPackDir, std::size_t(LevelTableBytes) + 1);
     if (bytes.size() != std::size_t(LevelTableBytes)) {
         throw std::runtime_error(fileOrPackDir.string() + ": level table is " + std::to_string(bytes.size()) +
                                  " bytes, expected " + std::to_string(std::size_t(LevelTableBytes)));

@@ -111,7 +111,7 @@ std::vector<EntryCheck> CheckPack(const fs::path& packDir) {
     // The walker reads every record (refusing a partial one) and the data file's size tells where
     // the last entry ends; both name the file when it cannot be read.
     const std::vector<PackRecord> records = rz::tools::ReadPackIndex(indexPath);
-    const std::size_t dataSize = rz::tools::ReadWholeFile(dataPath).size();
+    const std::size_t dataSize = rz::tools::ReadWholeFile(dataPath, rz::tools::kMaxPackDataBytes).size();
     rz::tools::GamePack game(packDir);
     std::vector<EntryCheck> checks;
     for (const GameEntry& entry : kGameEntries) {

@@ -145,9 +145,8 @@ struct ManifestLine {
 };
 
 std::vector<ManifestLine> ReadManifest(const fs::path& manifest) {
-    rz::tools::RefuseDirectory(manifest);
-    std::ifstream in(manifest);
-    if (!in) throw std::runtime_error(manifest.string() + ": cannot open for reading");
+    const std::vector<uint8_t> bytes = ReadWholeFile(manifest, rz::tools::kMaxTextBytes);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     const fs::path base = manifest.parent_path();
     std::vector<ManifestLine> entries;
     std::set<std::string> names;
@@ -197,7 +196,7 @@ std::vector<uint8_t> EntryBytesFromSource(const ManifestLine& entry, const fs::p
             throw std::runtime_error(manifest.string() + ":" + std::to_string(entry.line) + ": source " +
                                      entry.source.string() + " is not a readable file");
         }
-        return ReadWholeFile(entry.source);
+        return ReadWholeFile(entry.source, rz::tools::kMaxSourceBytes);
     }
     const RgbaImage image = ReadPng(entry.source);
     const GameEntry* known = FindGameEntry(entry.name);
@@ -235,7 +234,7 @@ Pack ReadPack(const fs::path& packDir, std::string* partialFault = nullptr) {
     } else {
         pack.records = rz::tools::ReadPackIndex(pack.indexPath);
     }
-    pack.data = ReadWholeFile(pack.dataPath);
+    pack.data = ReadWholeFile(pack.dataPath, rz::tools::kMaxPackDataBytes);
     return pack;
 }
 

@@ -66,7 +66,7 @@ struct FileCloser {
 }  // namespace
 
 RgbaImage ReadPng(const std::filesystem::path& path) {
-    rz::tools::RefuseDirectory(path);
+    rz::tools::RefuseNonFile(path);  // a FIFO would hold the open, a device feed us for ever
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) throw std::runtime_error(path.string() + ": cannot open for reading");
     unsigned char signature[8] = {};

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -122,6 +123,60 @@ TEST(SettingsStore, AFileThatCannotBeReadIsNotOverwritten) {
     EXPECT_EQ(after.st_mode, before.st_mode) << row.name << " was replaced";
     EXPECT_EQ(FilesIn(path.substr(0, path.rfind('/'))), 1) << row.name << ": a temporary file was left";
   }
+}
+
+// A settings "file" that is a FIFO, a device, a folder or far too large is refused at once by name:
+// nothing waits, nothing reads for ever, and it is left as it is.
+TEST(SettingsStore, WhatIsNoSettingsFileIsRefusedAndLeftAlone) {
+  TempDir dir;
+  const std::string path = dir.File("settings.txt");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* message;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, ": is a FIFO"},
+      {"/dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }, ": is a character device"},
+      {"a folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }, ": is a directory"},
+      {"a huge file", [&] { std::ofstream(path) << std::string(platform::sdl::kMaxSettingsBytes + 1, '#'); },
+       ": larger than 64 KiB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path.c_str());
+    rmdir(path.c_str());
+    c.make();
+    struct stat before {};
+    lstat(path.c_str(), &before);
+    SettingsStore store(path);
+    EXPECT_TRUE(store.Load().empty());
+    std::string error;
+    EXPECT_FALSE(store.Apply("Sounds/Mode", "0", &error));
+    EXPECT_NE(error.find(path + c.message), std::string::npos) << error;
+    struct stat after {};
+    lstat(path.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(FilesIn(dir.Path()), 1) << "a temporary file was left";
+  }
+}
+
+// The temporary files of rewrites cut off by a crash go at the next start; nothing else does.
+TEST(SettingsStore, LeftoverTemporaryFilesAreRemoved) {
+  TempDir dir;
+  const std::string path = dir.File("settings.txt");
+  std::ofstream(path) << "A/b=1\n";
+  for (const char* name : {"settings.txt.Ab12Cd", "settings.txt.zzzzzz"}) std::ofstream(dir.File(name)) << "x";
+  ASSERT_EQ(symlink(path.c_str(), dir.File("settings.txt.LINK00").c_str()), 0);
+  for (const char* name : {"settings.txt.bak", "settings.txt.toolong7", "other.txt.Ab12Cd"}) {
+    std::ofstream(dir.File(name)) << "keep";
+  }
+  ASSERT_EQ(mkdir(dir.File("settings.txt.FOLDER").c_str(), 0755), 0);
+  SettingsStore(path).RemoveLeftovers();
+  EXPECT_EQ(FilesIn(dir.Path()), 5);  // the file, three others and the folder
+  EXPECT_EQ(Read(path), "A/b=1\n");
+  EXPECT_EQ(access(dir.File("settings.txt.Ab12Cd").c_str(), F_OK), -1);
+  EXPECT_EQ(access(dir.File("settings.txt.bak").c_str(), F_OK), 0);
 }
 
 TEST(SettingsStore, UnwritablePlaceIsReported) {

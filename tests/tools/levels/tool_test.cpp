@@ -1,6 +1,9 @@
 // The razezade-levels command as a user runs it: exit codes, exact output, messages naming files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/stat.h>
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -130,6 +133,32 @@ TEST_F(LevelsTool, SolveWarnsOfACellByteOtherThanZeroOrOneAndSolvesItAsOn) {
     EXPECT_EQ(result.out, "level 0 flips 1: 4,4\n");
     EXPECT_EQ(result.err, Path("levels.dat") + ": level 0 has cell bytes other than 0 or 1; the level table allows "
                                                "only 0 and 1 per cell (the game counts any non-zero byte as on)\n");
+}
+
+// Inputs that are no files (a FIFO, /dev/zero) or far too large are refused by name, at once.
+TEST_F(LevelsTool, InputsThatAreNoFilesAreRefusedByName) {
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", Path("zero"));
+    { std::ofstream(Path("huge.txt")) << "# far larger than any level source\n"; }
+    std::filesystem::resize_file(Path("huge.txt"), (std::uintmax_t{16} << 20) + 1);
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"build", Path("fifo"), Path("out.dat")}, Path("fifo") + ": is a FIFO"},
+        {{"build", Path("zero"), Path("out.dat")}, Path("zero") + ": is a character device"},
+        {{"build", Path("huge.txt"), Path("out.dat")}, Path("huge.txt") + ": larger than 16 MiB"},
+        {{"verify", Path("fifo")}, Path("fifo") + ": is a FIFO"},
+        {{"solve", Path("zero")}, Path("zero") + ": is a character device"},
+        {{"show", Path("huge.txt")}, Path("huge.txt") + ": larger than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Result run = Run(c.args);
+        EXPECT_EQ(run.exit, 1) << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.dat")));
 }
 
 TEST_F(LevelsTool, SolveAndShowRejectBadArguments) {

@@ -2,6 +2,7 @@
 // lists, extracts and loads in the game exactly as its sources say; broken packs and bad sources
 // are refused with messages that name the file and the fault.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -413,6 +414,56 @@ TEST_F(PackToolTest, VerifyRejectsABrokenPackAndSaysWhy) {
   EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1 + 11) << list.out;
   EXPECT_NE(list.out.find("\nselect.wav "), std::string::npos) << list.out;
   EXPECT_NE(list.err.find(fault), std::string::npos) << list.err;
+}
+
+// Inputs that are no files (a FIFO, /dev/zero) or far too large are refused by name, at once: no
+// open waits, nothing reads for ever.
+TEST_F(PackToolTest, InputsThatAreNoFilesAreRefusedByName) {
+  ASSERT_EQ(BuildDefault().status, 0);
+  const fs::path fifo = root / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const fs::path zero = root / "zero";
+  fs::create_symlink("/dev/zero", zero);
+  const fs::path huge = root / "huge.manifest";
+  { std::ofstream(huge) << "# a manifest far larger than any\n"; }
+  fs::resize_file(huge, (std::uintmax_t{16} << 20) + 1);  // sparse: costs no disk
+  // A pack folder whose index or data file is one of them.
+  int packs = 0;
+  auto packWith = [&](const char* name, const fs::path& standIn) {
+    const fs::path dir = root / ("pack" + std::to_string(++packs));
+    fs::create_directories(dir);
+    for (const char* file : {"vornsel.idx", "vornsel.dat"}) {
+      if (std::string(file) == name) {
+        fs::create_symlink(standIn, dir / file);
+      } else {
+        fs::copy_file(GraphDir() / file, dir / file);
+      }
+    }
+    return dir;
+  };
+  const fs::path out = root / "out";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"build", fifo.string(), out.string()}, fifo.string() + ": is a FIFO"},
+      {{"build", zero.string(), out.string()}, zero.string() + ": is a character device"},
+      {{"build", huge.string(), out.string()}, huge.string() + ": larger than 16 MiB"},
+      {{"build", WriteManifest("click.wav " + fifo.string() + "\n").string(), out.string()},
+       fifo.string() + " is not a readable file"},
+      {{"list", packWith("vornsel.idx", fifo).string()}, "vornsel.idx: is a FIFO"},
+      {{"verify", packWith("vornsel.idx", zero).string()}, "vornsel.idx: is a character device"},
+      {{"verify", packWith("vornsel.dat", fifo).string()}, "vornsel.dat: is a FIFO"},
+      {{"verify", packWith("vornsel.dat", zero).string()}, "vornsel.dat: is a character device"},
+      {{"extract", packWith("vornsel.dat", fifo).string() + "/", "click.wav", (root / "x").string()}, "vornsel.dat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolRun run = Run(c.args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(PackToolTest, BadSourcesFailTheBuildAndLeaveThePackAlone) {
