@@ -307,15 +307,20 @@ BENCHMARK(StartUp)->Name("load/start_up_to_first_title_frame")->UseManualTime();
 
 // ---- the level solver on every level of the default pack ----------------------------------------
 
-void SolveAllLevels(benchmark::State& state) {
+// As razezade-levels solves: the cell count chosen for this processor. And each way on its own.
+void SolveAllLevels(benchmark::State& state, int counter) {
   const rz::levels::LevelTable table = rz::levels::LoadLevelTable(PackDirectory());
   for (auto _ : state) {
     for (int level = 0; level < LevelCount; ++level) {
-      benchmark::DoNotOptimize(rz::levels::SolveLevel(table, level));
+      if (counter < 0) {
+        benchmark::DoNotOptimize(rz::levels::SolveLevel(table, level));
+      } else {
+        const auto way = counter == 0 ? rz::levels::CellCounter::Portable : rz::levels::CellCounter::Hardware;
+        benchmark::DoNotOptimize(rz::levels::SolveFewest(rz::levels::LevelBoard(table, level), way));
+      }
     }
   }
 }
-BENCHMARK(SolveAllLevels)->Name("solver/all_100_levels")->Unit(benchmark::kMillisecond);
 
 // ---- after the run: every figure against the floor ----------------------------------------------
 
@@ -374,6 +379,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   for (const CopyLayout& layout : kCopyLayouts) {
     benchmark::RegisterBenchmark(layout.name, [&layout](benchmark::State& state) { CopyInLayout(state, layout); });
+  }
+  const std::pair<const char*, int> solvers[] = {{"solver/all_100_levels", -1},
+                                                 {"solver/all_100_levels/portable_count", 0},
+                                                 {"solver/all_100_levels/hardware_count", 1}};
+  for (const auto& [name, counter] : solvers) {
+    benchmark::RegisterBenchmark(name, [counter = counter](benchmark::State& state) { SolveAllLevels(state, counter); })
+        ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;

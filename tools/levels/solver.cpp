@@ -105,7 +105,52 @@ int NullSpaceDimension() { return kCellCount - TheElimination().rank; }
 
 const std::vector<FlipSet>& NullSpaceBasis() { return TheElimination().nullBasis; }
 
-std::optional<FlipSet> SolveFewest(Board board) {
+namespace {
+
+// The walk over every solution, in Gray-code order: one basis vector changes per step. Written
+// once and inlined into each caller, so that each gets its own way of counting cells.
+template <typename Counter>
+[[gnu::always_inline]] inline FlipSet FewestOf(FlipSet particular, const std::vector<FlipSet>& basis,
+                                               Counter count) {
+    FlipSet best = particular;
+    int bestCount = count(best);
+    FlipSet current = particular;
+    const uint32_t combinations = uint32_t(1) << basis.size();
+    for (uint32_t i = 1; i < combinations; ++i) {
+        current ^= basis[static_cast<std::size_t>(__builtin_ctz(i))];
+        const int cells = count(current);
+        if (cells < bestCount || (cells == bestCount && ComesFirst(current, best))) {
+            best = current;
+            bestCount = cells;
+        }
+    }
+    return best;
+}
+
+FlipSet FewestPortable(FlipSet particular, const std::vector<FlipSet>& basis) {
+    return FewestOf(particular, basis, CountCells);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define RZ_HARDWARE_POPCOUNT 1
+// The same walk with the processor's population count instruction, for processors that have it.
+[[gnu::target("popcnt")]] FlipSet FewestHardware(FlipSet particular, const std::vector<FlipSet>& basis) {
+    return FewestOf(particular, basis, [](uint64_t cells) { return __builtin_popcountll(cells); });
+}
+#endif
+
+}  // namespace
+
+bool HardwareCellCountAvailable() {
+#ifdef RZ_HARDWARE_POPCOUNT
+    static const bool available = __builtin_cpu_supports("popcnt");
+    return available;
+#else
+    return false;
+#endif
+}
+
+std::optional<FlipSet> SolveFewest(Board board, CellCounter counter) {
     const Elimination& e = TheElimination();
     // Equations past the rank have an empty left side: the board must give them an even sum.
     for (int r = e.rank; r < kCellCount; ++r) {
@@ -115,20 +160,16 @@ std::optional<FlipSet> SolveFewest(Board board) {
     for (int r = 0; r < e.rank; ++r) {
         if (Parity(e.transform[r] & board)) particular |= FlipSet(1) << e.pivotColumn[r];
     }
-    // Walk every solution in Gray-code order: one basis vector changes per step.
-    FlipSet best = particular;
-    int bestCount = CountCells(best);
-    FlipSet current = particular;
-    const uint32_t combinations = uint32_t(1) << e.nullBasis.size();
-    for (uint32_t i = 1; i < combinations; ++i) {
-        current ^= e.nullBasis[static_cast<std::size_t>(__builtin_ctz(i))];
-        const int count = CountCells(current);
-        if (count < bestCount || (count == bestCount && ComesFirst(current, best))) {
-            best = current;
-            bestCount = count;
-        }
+#ifdef RZ_HARDWARE_POPCOUNT
+    if (counter == CellCounter::Hardware && HardwareCellCountAvailable()) {
+        return FewestHardware(particular, e.nullBasis);
     }
-    return best;
+#else
+    (void)counter;
+#endif
+    return FewestPortable(particular, e.nullBasis);
 }
+
+std::optional<FlipSet> SolveFewest(Board board) { return SolveFewest(board, CellCounter::Hardware); }
 
 }  // namespace rz::levels

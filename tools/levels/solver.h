@@ -48,4 +48,11 @@ const std::vector<FlipSet>& NullSpaceBasis();
 // cannot be solved. Among solutions of equal size, the one whose cells come first in (y, x) order.
 std::optional<FlipSet> SolveFewest(Board board);
 
+// How the search counts the cells of each candidate: portably, or with the processor's own
+// instruction where it has one (chosen when the program runs; elsewhere the portable count is
+// used). Both give the same solutions.
+enum class CellCounter { Portable, Hardware };
+std::optional<FlipSet> SolveFewest(Board board, CellCounter counter);
+bool HardwareCellCountAvailable();
+
 }  // namespace rz::levels

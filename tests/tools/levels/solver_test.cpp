@@ -177,4 +177,19 @@ TEST(Solver, ReportsUnsolvableBoards) {
 }
 
 }  // namespace
+// The processor's own cell count (where it has one) and the portable count find the same
+// solutions: on solvable boards of every density and on boards that cannot be solved.
+TEST(Solver, BothCellCountsFindTheSameSolutions) {
+    std::mt19937_64 next(77);
+    for (int i = 0; i < 300; ++i) {
+        FlipSet made = next();
+        if (i % 3 == 1) made &= next() & next();
+        if (i % 3 == 2) made |= next();
+        const Board board = i % 5 == 4 ? Board(next()) : ApplyFlips(0, made);  // some unsolvable
+        const std::optional<FlipSet> portable = SolveFewest(board, CellCounter::Portable);
+        EXPECT_EQ(SolveFewest(board, CellCounter::Hardware), portable) << "board " << i;
+        EXPECT_EQ(SolveFewest(board), portable) << "board " << i;
+    }
+}
+
 }  // namespace rz::levels
