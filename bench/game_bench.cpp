@@ -328,10 +328,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // With repetitions, the median stands for the benchmark.
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const std::string name = run.run_name.str();
       const double ns = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
-      times_.emplace_back(run.benchmark_name(), ns);
+      bool known = false;
+      for (auto& [seen, time] : times_) {
+        if (seen == name) {
+          time = ns;
+          known = true;
+        }
+      }
+      if (!known) times_.emplace_back(name, ns);
     }
   }
 

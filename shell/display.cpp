@@ -50,8 +50,13 @@ void CopyRows(intptr_t rowStart, intptr_t yStep, int columns, int rows) {
     CopyPixelRun(reinterpret_cast<Rgb565*>(rowStart), source, static_cast<size_t>(columns) * rows);
     return;
   }
+  const bool aligned = (rowStart & 1) == 0;  // the steps are even
   for (int y = 0; y < rows; ++y, rowStart += yStep, source += ScreenWidth) {
-    std::memcpy(reinterpret_cast<void*>(rowStart), source, static_cast<size_t>(columns) * 2);
+    if (aligned) {
+      CopyPixelRun(reinterpret_cast<Rgb565*>(rowStart), source, static_cast<size_t>(columns));
+    } else {
+      std::memcpy(reinterpret_cast<void*>(rowStart), source, static_cast<size_t>(columns) * 2);
+    }
   }
 }
 
@@ -93,6 +98,37 @@ void CopyTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565
 #endif
 }
 
+// The picture's last rows, when fewer than eight are left: four rows turned into eight columns of
+// four pixels.
+bool CopyHalfTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565* source) {
+#if defined(__SSE2__) && !defined(RZ_PORTABLE_DISPLAY_COPY)
+  constexpr int Rows = Tile / 2;
+  __m128i r[Rows];
+  for (int k = 0; k < Rows; ++k) {
+    r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + (upwards ? Rows - 1 - k : k) * ScreenWidth));
+  }
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  // Two columns in each: columns 0 and 1, 2 and 3, 4 and 5, 6 and 7.
+  const __m128i pairs[Rows] = {_mm_unpacklo_epi32(a0, a2), _mm_unpackhi_epi32(a0, a2),
+                               _mm_unpacklo_epi32(a1, a3), _mm_unpackhi_epi32(a1, a3)};
+  intptr_t address = topLeft - (upwards ? 2 * (Rows - 1) : 0);
+  for (int k = 0; k < Rows; ++k) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(address), pairs[k]);
+    address += xStep;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(address), _mm_srli_si128(pairs[k], 8));
+    address += xStep;
+  }
+  return true;
+#else
+  (void)topLeft;
+  (void)xStep;
+  (void)upwards;
+  (void)source;
+  return false;
+#endif
+}
+
 void CopyColumns(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int columns, int rows) {
   const bool upwards = yStep < 0;
   for (int ty = 0; ty < rows; ty += Tile) {
@@ -101,6 +137,9 @@ void CopyColumns(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int columns,
       const Rgb565* source = BackBuffer + ty * ScreenWidth + tx;
       if (tx + Tile <= columns && ty + Tile <= rows) {
         CopyTileTurned(topLeft, xStep, upwards, source);
+        continue;
+      }
+      if (tx + Tile <= columns && rows - ty == Tile / 2 && CopyHalfTileTurned(topLeft, xStep, upwards, source)) {
         continue;
       }
       // The picture's last columns or rows, where a whole tile does not fit.
