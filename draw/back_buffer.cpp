@@ -98,9 +98,9 @@ void BlitRect(const Rgb565* source, int w, int h, int x, int y, int keyed) {
   }
 }
 
-// In pieces of five rows: each small enough that the C library copies it with vector moves rather
-// than with a string instruction, which is no faster here and which instruction counters
-// (callgrind) count once per byte.
+// In pieces of five rows (1760 bytes), a size that compilers and C libraries copy with their fast
+// word or vector moves. One copy of a whole picture may become a byte-wise string move instead,
+// no faster here, and counted once per byte by instruction counters such as callgrind.
 void CopyPixelRun(Rgb565* to, const Rgb565* from, size_t count) {
   constexpr size_t Piece = 5 * ScreenWidth;  // pixels: 1760 bytes
   while (count > Piece) {

@@ -1,6 +1,11 @@
 #include "draw/font.h"
 
+#include <cstddef>
 #include <cstdlib>
+
+#if defined(__SSE2__) && !defined(RZ_PORTABLE_DRAWING)
+#include <emmintrin.h>
+#endif
 
 #include "assets/picture.h"
 #include "draw/back_buffer.h"
@@ -78,8 +83,107 @@ void DrawCellInside(const Rgb565* cell, int w, int h, Rgb565* out) {
   }
 }
 
+// The sizes the screens draw at (the normal size, the records, the counters, the messages) are
+// scaled once per glyph, the first time one is drawn after the font is loaded, into rows of 16
+// padded with the key colour. Only LoadFont writes the sheet, and it empties these.
+struct CachedSize {
+  int w, h, firstRow;
+};
+constexpr CachedSize CachedSizes[] = {{16, 20, 0}, {12, 16, 20}, {10, 12, 36}, {16, 16, 48}};
+constexpr int CachedRows = 64;
+constexpr int CachedRowPixels = 16;
+Rgb565 ScaledGlyphs[CellCount][CachedRows][CachedRowPixels];
+uint8_t ScaledGlyphReady[CellCount][sizeof CachedSizes / sizeof CachedSizes[0]];
+
+void ForgetScaledGlyphs() {
+  for (auto& glyph : ScaledGlyphReady) {
+    for (uint8_t& ready : glyph) ready = 0;
+  }
+}
+
+// The glyph's rows at its size, scaled now if they were not already; null for other sizes.
+const Rgb565* ScaledRows(const Rgb565* cell, int w, int h) {
+  int size = 0;
+  while (size < static_cast<int>(sizeof CachedSizes / sizeof CachedSizes[0]) &&
+         (CachedSizes[size].w != w || CachedSizes[size].h != h)) {
+    ++size;
+  }
+  if (size == static_cast<int>(sizeof CachedSizes / sizeof CachedSizes[0])) return nullptr;
+  const ptrdiff_t offset = cell - FontSheet;
+  const int index = static_cast<int>(offset / (CellHeight * FontSheetWidth)) * CellsPerRow +
+                    static_cast<int>(offset % FontSheetWidth) / CellWidth;
+  Rgb565* rows = ScaledGlyphs[index][CachedSizes[size].firstRow];
+  if (!ScaledGlyphReady[index][size]) {
+    const uint8_t* columns = ScaledColumns.column[w];
+    for (int i = 0; i < h; ++i) {
+      const Rgb565* source = cell + (CellHeight * i / h) * FontSheetWidth;
+      Rgb565* row = rows + i * CachedRowPixels;
+      for (int j = 0; j < CachedRowPixels; ++j) row[j] = j < w ? source[columns[j]] : FontKeyColour;
+    }
+    ScaledGlyphReady[index][size] = 1;
+  }
+  return rows;
+}
+
+// A scaled glyph whose 16-pixel rows and their shadows all lie inside the picture: whole rows at a
+// time, each pixel and each shadow chosen by a mask. The padding is transparent, so what lies
+// right of the glyph is stored back as it was.
+bool RowsFitInside(int h, int64_t topLeft) {
+  return GlyphFitsInside(CachedRowPixels, h, topLeft);
+}
+
+void DrawRowsInside(const Rgb565* rows, int w, int h, Rgb565* out) {
+#if defined(__SSE2__) && !defined(RZ_PORTABLE_DRAWING)
+  (void)w;  // the padding makes every row 16 wide
+  // Each row's shadow is carried to the next row in a register and applied before that row's
+  // pixels, so that no row is read back just after a store half over it.
+  const __m128i key = _mm_set1_epi16(static_cast<short>(FontKeyColour));
+  const __m128i keepFirst = _mm_set_epi16(0, 0, 0, 0, 0, 0, 0, -1);
+  __m128i keepLow = _mm_set1_epi16(-1);  // where the row above casts no shadow: everywhere at first
+  __m128i keepHigh = keepLow;
+  int keepLast = 1;  // the pixel right of the row, which only a shadow reaches
+  for (int i = 0; i <= h; ++i, rows += CachedRowPixels, out += ScreenWidth) {
+    __m128i* low = reinterpret_cast<__m128i*>(out);
+    __m128i* high = reinterpret_cast<__m128i*>(out + CachedRowPixels / 2);
+    __m128i shadedLow = _mm_and_si128(_mm_loadu_si128(low), keepLow);
+    __m128i shadedHigh = _mm_and_si128(_mm_loadu_si128(high), keepHigh);
+    if (!keepLast) out[CachedRowPixels] = 0x0000;
+    if (i == h) {
+      _mm_storeu_si128(low, shadedLow);
+      _mm_storeu_si128(high, shadedHigh);
+      break;
+    }
+    const __m128i pLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
+    const __m128i pHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + CachedRowPixels / 2));
+    const __m128i clearLow = _mm_cmpeq_epi16(pLow, key);
+    const __m128i clearHigh = _mm_cmpeq_epi16(pHigh, key);
+    _mm_storeu_si128(low, _mm_or_si128(_mm_and_si128(shadedLow, clearLow), _mm_andnot_si128(clearLow, pLow)));
+    _mm_storeu_si128(high, _mm_or_si128(_mm_and_si128(shadedHigh, clearHigh), _mm_andnot_si128(clearHigh, pHigh)));
+    // The shadows fall one pixel to the right on the next row.
+    keepLow = _mm_or_si128(_mm_slli_si128(clearLow, 2), keepFirst);
+    keepHigh = _mm_or_si128(_mm_slli_si128(clearHigh, 2), _mm_srli_si128(clearLow, 14));
+    keepLast = _mm_extract_epi16(clearHigh, 7) != 0;
+  }
+#else
+  for (int i = 0; i < h; ++i, rows += CachedRowPixels, out += ScreenWidth) {
+    for (int j = 0; j < w; ++j) {
+      if (rows[j] == FontKeyColour) continue;
+      out[j + ShadowDistance] = 0x0000;
+      out[j] = rows[j];
+    }
+  }
+#endif
+}
+
 void DrawCellScaled(const Rgb565* cell, int w, int h, int64_t x, int64_t y, Rgb565* target) {
   const int64_t topLeft = y * ScreenWidth + x;
+  if (RowsFitInside(h, topLeft)) {
+    const Rgb565* rows = ScaledRows(cell, w, h);
+    if (rows != nullptr) {
+      DrawRowsInside(rows, w, h, target + topLeft);
+      return;
+    }
+  }
   if (GlyphFitsInside(w, h, topLeft)) {
     DrawCellInside(cell, w, h, target + topLeft);
     return;
@@ -112,6 +216,7 @@ void LoadFont(const char* name) {
   free(FontSheet);
   FontSheet = static_cast<Rgb565*>(calloc(FontSheetWidth * FontSheetHeight, sizeof(Rgb565)));
   if (FontSheet != nullptr) DecodePicture(name, FontSheetWidth, FontSheetHeight, FontSheet);
+  ForgetScaledGlyphs();
   for (uint8_t& glyph : GlyphMap) glyph = 0;
   // The later of two equal characters wins: the 0 after the 9 takes cell 36.
   for (int i = 0; FontAlphabet[i] != 0; ++i) {
@@ -120,6 +225,7 @@ void LoadFont(const char* name) {
 }
 
 void ReleaseFont() {
+  ForgetScaledGlyphs();
   free(FontSheet);
   FontSheet = nullptr;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) && !defined(RZ_PORTABLE_DISPLAY_COPY)
+#if defined(__SSE2__) && !defined(RZ_PORTABLE_DRAWING)
 #include <emmintrin.h>
 #endif
 
@@ -66,7 +66,7 @@ constexpr int Tile = 8;
 // (y step -2), and the columns lie apart. The picture goes over in 8 x 8 tiles: eight rows read,
 // turned into eight columns, eight column stores.
 void CopyTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565* source) {
-#if defined(__SSE2__) && !defined(RZ_PORTABLE_DISPLAY_COPY)
+#if defined(__SSE2__) && !defined(RZ_PORTABLE_DRAWING)
   __m128i r[Tile];
   // Upwards, memory holds a column bottom first: reading the rows in reverse turns it round.
   for (int k = 0; k < Tile; ++k) {
@@ -101,7 +101,7 @@ void CopyTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565
 // The picture's last rows, when fewer than eight are left: four rows turned into eight columns of
 // four pixels.
 bool CopyHalfTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565* source) {
-#if defined(__SSE2__) && !defined(RZ_PORTABLE_DISPLAY_COPY)
+#if defined(__SSE2__) && !defined(RZ_PORTABLE_DRAWING)
   constexpr int Rows = Tile / 2;
   __m128i r[Rows];
   for (int k = 0; k < Rows; ++k) {

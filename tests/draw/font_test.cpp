@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/pack.h"
 #include "draw/font.h"
 #include "tests/assets/asset_fixture.h"
 
@@ -266,25 +267,44 @@ TEST_F(FontTest, DrawingNeverWritesOutsideThePicture) {
 
 }  // namespace
 // Random sheets, texts, sizes and places, many of them over the picture's edges: every drawing
-// leaves exactly what the model leaves, and nothing outside the picture.
+// leaves exactly what the model leaves, and nothing outside the picture. The sheet changes only
+// as the game changes it, by loading a font, and the next drawing follows the new one.
 TEST_F(FontTest, RandomTextMatchesTheModel) {
   std::mt19937 random(7);
   auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  constexpr int kSheets = 20;
+  PackImage pack;
+  for (int sheet = 0; sheet < kSheets; ++sheet) {
+    // Index 0 is the key colour; about half of every sheet is transparent.
+    std::vector<Bgr> map(256);
+    for (Bgr& colour : map) colour = {uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255))};
+    map[0] = {0, 0, 255};
+    std::vector<uint8_t> indices(256 * 120);
+    for (uint8_t& index : indices) index = pick(0, 1) ? 0 : uint8_t(pick(1, 255));
+    pack.Add("font" + std::to_string(sheet) + ".tga",
+             Tga(256, 120, map, [&indices](int x, int y) { return indices[y * 256 + x]; }));
+  }
+  ClosePack(0);
+  WritePack(pack);
+  OpenGraphPack();
+  // The sizes the screens use, and any others.
+  const int sizes[][2] = {{16, 20}, {12, 16}, {10, 12}, {16, 16}};
   const std::string characters = "ABCMZ0123456789.,'!()* -a\x80\xff";
   for (int n = 0; n < 4000; ++n) {
-    if (n % 200 == 0) {
-      // About half the sheet transparent, the rest any colour but the key.
-      for (int p = 0; p < 256 * 120; ++p) {
-        FontSheet[p] = pick(0, 1) ? static_cast<Rgb565>(0xF800) : static_cast<Rgb565>(pick(0, 0xF7FF));
-      }
-    }
-    std::string text;
-    for (int k = pick(0, 12); k > 0; --k) text += characters[pick(0, int(characters.size()) - 1)];
+    if (n % 200 == 0) LoadFont(("font" + std::to_string(n / 200) + ".tga").c_str());
     const bool scaled = pick(0, 4) != 0;
-    const int w = scaled ? (pick(0, 9) == 0 ? pick(-2, 80) : pick(1, 20)) : 16;
-    const int h = scaled ? (pick(0, 9) == 0 ? pick(-2, 260) : pick(1, 24)) : 20;
+    int w = 16, h = 20;
+    if (scaled && pick(0, 1)) {
+      w = sizes[pick(0, 3)][0];
+      h = w == 16 ? (pick(0, 1) ? 16 : 20) : (w == 12 ? 16 : 12);
+    } else if (scaled) {
+      w = pick(0, 9) == 0 ? pick(-2, 80) : pick(1, 20);
+      h = pick(0, 9) == 0 ? pick(-2, 260) : pick(1, 24);
+    }
     const int x = pick(-70, 250);
     const int y = pick(-40, 240);
+    std::string text;
+    for (int k = pick(0, 12); k > 0; --k) text += characters[pick(0, int(characters.size()) - 1)];
     Clear();
     if (scaled) {
       DrawTextScaled(text.c_str(), w, h, x, y, Target());
