@@ -12,7 +12,7 @@
 #include "shell/entry.h"
 #include "shell/keys.h"
 #include "tests/game/loop_seams.h"
-#include "tests/shell/test_window.h"
+#include "tests/shell/main_window.h"
 
 namespace foundation {
 namespace {
@@ -39,7 +39,6 @@ class LoopTest : public HeadlessTest {
     FrameStartTick = 0;
     FrameClockStarted = 0;
     presented.clear();
-    OnDestroyed = [] { MainWindowDestroyed = 1; };
     device->onCopyEnded = [this](int copy) {
       Events.push_back("copy " + std::to_string(copy));
       presented.push_back({copy, device->DisplayPixel(0, 0), PlayFrameCount});
@@ -126,10 +125,11 @@ TEST_F(LoopTest, FramesStartMoreThanThirtyMillisecondsApart) {
       wrapped = wrapped || Calls[k].frameStart < Calls[k - 1].frameStart;
       EXPECT_GT(period, FramePeriodMilliseconds);
       if (c.handlerMilliseconds < FramePeriodMilliseconds - 5) {
-        // Held back until just past 30 ms: the clock is polled every millisecond.
-        EXPECT_LE(period, FramePeriodMilliseconds + 2);
+        // The virtual clock moves 1 ms a reading, so the wait is exact: its last reading is the
+        // first past 30 ms (31 ms on), and the frame start is the reading after it.
+        EXPECT_EQ(period, FramePeriodMilliseconds + 2);
       } else if (c.handlerMilliseconds > FramePeriodMilliseconds) {
-        EXPECT_LE(idle, 2u) << "a slow frame is followed at once";
+        EXPECT_EQ(idle, 1u) << "a slow frame is followed at once: the wait's one reading, then the start's";
       }
     }
     EXPECT_EQ(wrapped, c.startTick > 0xF0000000u) << "the case crosses the wrap if it says so";
@@ -149,11 +149,9 @@ TEST_F(LoopTest, TheFirstFrameIsNeverHeldBack) {
     ASSERT_EQ(Calls.size(), 2u);
     EXPECT_EQ(Calls[0].frameStart, loop::TickAfterLoading)
         << "the first reading after loading starts the first frame";
-    EXPECT_GT(static_cast<uint32_t>(Calls[1].frameStart - Calls[0].frameStart),
-              FramePeriodMilliseconds)
-        << "the second frame is paced";
-    EXPECT_LE(static_cast<uint32_t>(Calls[1].frameStart - Calls[0].frameStart),
-              FramePeriodMilliseconds + 2);
+    EXPECT_EQ(static_cast<uint32_t>(Calls[1].frameStart - Calls[0].frameStart),
+              FramePeriodMilliseconds + 2)
+        << "the second frame is paced as every later one";
   }
 }
 

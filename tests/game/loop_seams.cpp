@@ -13,7 +13,6 @@
 #include "shell/entry.h"
 
 PlayStateValue PlayState = Playing;
-int MainWindowDestroyed = 0;
 
 namespace foundation::loop {
 
@@ -61,7 +60,6 @@ void ResetSeams() {
   TickAfterLoading = 0;
   Target = nullptr;
   PlayState = Playing;
-  MainWindowDestroyed = 0;
 }
 
 }  // namespace foundation::loop

@@ -1,6 +1,7 @@
 // Stand-ins for what the frame loop calls beyond the foundation: the four screen handlers, the
-// play state, the data directory, asset loading and release, and the destroyed-window flag. They
-// record what the loop does with them so that the tests can check its order and pacing.
+// play state, the data directory, asset loading and release (the entry and its main window are the
+// game's own). They record what the loop does with them so that the tests can check its order and
+// pacing.
 #pragma once
 
 #include <cstdint>

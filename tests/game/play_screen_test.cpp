@@ -1,39 +1,19 @@
 // The play screen's rules straight on the game's state, for boards the default pack does not have.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "assets/data_directory.h"
-#include "assets/level_table.h"
-#include "assets/records.h"
-#include "draw/back_buffer.h"
 #include "game/frame_loop.h"
 #include "game/play_screen.h"
-#include "platform/headless/headless_device.h"
-#include "platform/host_interface.h"
-#include "shell/keys.h"
+#include "tests/game/no_pack_game.h"
 
 namespace {
 
 constexpr int kLevel = 42;
 
-// No pack and no data directory: nothing is drawn from pictures and no records file is written.
-class PlayRules : public ::testing::Test {
+class PlayRules : public NoPackGame {
  protected:
   void SetUp() override {
-    platform::InstallDevice(&device);
-    platform::ResetPlatform();
-    DataDirectory[0] = 0;
-    std::memset(LevelTable, 0, sizeof LevelTable);
-    ResetRecords();
-    InitKeyInput();
-    CreateBackBuffer();
+    NoPackGame::SetUp();
     Selector = SelectorState{22, 22, 0, 0, 0};
-  }
-  void TearDown() override {
-    ReleaseBackBuffer();
-    platform::ResetPlatform();
-    platform::InstallDevice(nullptr);
   }
 
   // One frame as the frame loop runs it, with Start pressed before it.
@@ -43,8 +23,6 @@ class PlayRules : public ::testing::Test {
     if (PlayState == Playing) PlayFrameCount += 1;
     HandleKeyUp(static_cast<WORD>(KeyCodeList.vkStart));
   }
-
-  platform::HeadlessDevice device;
 };
 
 // The table counts any non-zero byte as on; a flip must still turn such a cell off.

@@ -11,7 +11,7 @@
 
 #include "draw/back_buffer.h"
 #include "shell/display.h"
-#include "tests/shell/test_window.h"
+#include "tests/shell/main_window.h"
 
 namespace foundation {
 namespace {

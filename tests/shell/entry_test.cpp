@@ -32,22 +32,6 @@ class WatchedDevice : public platform::HeadlessDevice {
   std::u16string lastTitle;
 };
 
-TEST(KeyPressDocument, IsTheOneLine221CharacterDocument) {
-  const std::u16string document(KeyPressSoundDocument);
-  EXPECT_EQ(document.size(), 221u);
-  EXPECT_EQ(document,
-            u"<wap-provisioningdoc><characteristic type=\"Sounds\"><characteristic "
-            u"type=\"ControlPanel\\Sounds\\KeyPress\"><parm name=\"Mode\" value=\"0\"/> <!-- 0=none, "
-            u"1=tone, 2=click --></characteristic></characteristic></wap-provisioningdoc>");
-}
-
-TEST(MainWindow, ClassAndTitle) {
-  EXPECT_EQ(std::u16string(MainWindowClassName), u"RazezAde");
-  const std::u16string title(MainWindowTitle);
-  EXPECT_FALSE(title.empty());
-  EXPECT_LE(title.size(), 20u);
-}
-
 // ---- the single-instance check -------------------------------------------------------------------
 
 struct InstanceCase {
@@ -145,6 +129,7 @@ struct EntryRun {
   int windowsCreated;
   int windowsDestroyed;
   bool titleWasOurs;
+  size_t titleLength;  // the title the device was given with the window
   bool backBufferGone;
   bool assetsGone;
   size_t openHandles;
@@ -199,6 +184,7 @@ EntryRun RunEntry(Ending ending, const platform::ForeignCopy* other = nullptr) {
     run.windowsCreated = device.created;
     run.windowsDestroyed = device.destroyed;
     run.titleWasOurs = device.lastTitle == std::u16string(MainWindowTitle);
+    run.titleLength = device.lastTitle.size();
     run.backBufferGone = BackBuffer == nullptr;
     run.assetsGone = TitlePicture == nullptr && LevelSelectPicture == nullptr && HelpPicture == nullptr &&
                      StatusBarPicture == nullptr && OnTile == nullptr && OffTile == nullptr &&
@@ -224,6 +210,8 @@ void ExpectCleanEnd(const EntryRun& run) {
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.windowsCreated, 1);
   EXPECT_TRUE(run.titleWasOurs);
+  EXPECT_GE(run.titleLength, 1u);
+  EXPECT_LE(run.titleLength, 20u) << "the title is at most 20 characters";
   EXPECT_EQ(run.windowsDestroyed, 1) << "the window is destroyed once";
   EXPECT_EQ(run.mainWindowDestroyed, 1);
   EXPECT_TRUE(run.mainWindowGone);
@@ -233,6 +221,7 @@ void ExpectCleanEnd(const EntryRun& run) {
   EXPECT_FALSE(run.displayOpen);
   EXPECT_TRUE(run.soundStopped);
   EXPECT_TRUE(run.guardsIntact);
+  // The key-press document (its text is the configuration manager tests' own) set exactly this.
   EXPECT_TRUE(run.keyPressSoundNone);
   EXPECT_EQ(run.settings, 1u);
 }
@@ -281,27 +270,26 @@ platform::ForeignCopy RunningCopy(int windowFoundAtLook) {
   return first;
 }
 
-TEST(Entry, ASecondCopyBringsTheFirstForwardAndShowsNothing) {
-  platform::ForeignCopy first = RunningCopy(1);
-  const EntryRun run = RunEntry(Ending::None, &first);
-  EXPECT_EQ(run.result, 0);
-  EXPECT_EQ(run.foregroundRequests, 1);
-  EXPECT_EQ(run.sleeps, 0);
-  EXPECT_EQ(run.windowsCreated, 0);
-  EXPECT_EQ(run.copies, 0);
-  EXPECT_EQ(run.settings, 0u) << "no document is submitted";
-  EXPECT_EQ(run.openHandles, 0u);
-}
-
-TEST(Entry, ASecondCopyThatNeverFindsTheWindowReturnsAfterFiveAttempts) {
-  platform::ForeignCopy first = RunningCopy(0);
-  const EntryRun run = RunEntry(Ending::None, &first);
-  EXPECT_EQ(run.result, 0);
-  EXPECT_EQ(run.sleeps, 5);
-  EXPECT_EQ(run.foregroundRequests, 0);
-  EXPECT_EQ(run.windowsCreated, 0);
-  EXPECT_EQ(run.copies, 0);
-  EXPECT_EQ(run.settings, 0u);
+// A second copy creates no window, submits no document and holds nothing; it looks for the first
+// copy's window five times, twice each with a pause between, until a look finds it.
+TEST(Entry, ASecondCopyBringsTheFirstForwardOrGivesUpAfterFiveAttempts) {
+  const struct {
+    int foundAtLook;  // 0: never
+    int sleeps;
+    int foregroundRequests;
+  } cases[] = {{1, 0, 1}, {2, 1, 1}, {3, 1, 1}, {0, 5, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("found at look " + std::to_string(c.foundAtLook));
+    platform::ForeignCopy first = RunningCopy(c.foundAtLook);
+    const EntryRun run = RunEntry(Ending::None, &first);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.sleeps, c.sleeps);
+    EXPECT_EQ(run.foregroundRequests, c.foregroundRequests);
+    EXPECT_EQ(run.windowsCreated, 0);
+    EXPECT_EQ(run.copies, 0);
+    EXPECT_EQ(run.settings, 0u) << "no document is submitted";
+    EXPECT_EQ(run.openHandles, 0u);
+  }
 }
 
 }  // namespace

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/device.h"
 #include "shell/display.h"
 #include "shell/keys.h"
-#include "tests/shell/test_window.h"
+#include "tests/shell/main_window.h"
 
 namespace foundation {
 namespace {
@@ -64,9 +63,11 @@ struct KeyEvent {
 KeyEvent Down(WORD code) { return {true, code}; }
 KeyEvent Up(WORD code) { return {false, code}; }
 
-constexpr WORD VkA = platform::kVkA, VkB = platform::kVkB, VkStart = platform::kVkStart;
-constexpr WORD VkUp = platform::kVkUp, VkDown = platform::kVkDown;
-constexpr WORD VkLeft = platform::kVkLeft, VkRight = platform::kVkRight, VkC = platform::kVkC;
+// The device's default key list, the same on every device: the arrows, the A and B keys, and
+// Enter for Start. Written out here, so that the latches are pinned to the codes themselves.
+constexpr WORD VkA = 'A', VkB = 'B', VkStart = 0x0D;
+constexpr WORD VkUp = 0x26, VkDown = 0x28;
+constexpr WORD VkLeft = 0x25, VkRight = 0x27, VkC = 'C';
 
 class KeyLatchTest : public HeadlessTest {
  protected:
@@ -89,14 +90,15 @@ TEST_F(KeyLatchTest, OpeningInputCopiesTheDefaultKeysAndClearsEveryLatch) {
   Apply({Down(VkA), Down(VkB), Down(VkStart), Down(VkUp), Down(VkLeft), Down(VkRight),
          Down(VkDown), Up(VkDown)});
   InitKeyInput();
-  GXKeyList expected = platform::DefaultKeyList();
-  EXPECT_EQ(KeyCodeList.vkUp, expected.vkUp);
-  EXPECT_EQ(KeyCodeList.vkDown, expected.vkDown);
-  EXPECT_EQ(KeyCodeList.vkLeft, expected.vkLeft);
-  EXPECT_EQ(KeyCodeList.vkRight, expected.vkRight);
-  EXPECT_EQ(KeyCodeList.vkA, expected.vkA);
-  EXPECT_EQ(KeyCodeList.vkB, expected.vkB);
-  EXPECT_EQ(KeyCodeList.vkStart, expected.vkStart);
+  EXPECT_EQ(GXOpenInput(), 1) << "the device's input opens";
+  EXPECT_EQ(KeyCodeList.vkUp, VkUp);
+  EXPECT_EQ(KeyCodeList.vkDown, VkDown);
+  EXPECT_EQ(KeyCodeList.vkLeft, VkLeft);
+  EXPECT_EQ(KeyCodeList.vkRight, VkRight);
+  EXPECT_EQ(KeyCodeList.vkA, VkA);
+  EXPECT_EQ(KeyCodeList.vkB, VkB);
+  EXPECT_EQ(KeyCodeList.vkStart, VkStart);
+  EXPECT_EQ(KeyCodeList.vkC, VkC);
   EXPECT_EQ(TakeLatches(), Latches{});
 }
 

@@ -163,16 +163,4 @@ TEST_F(DisplayTest, SoundsAreRecordedAndStopsCutThemOff) {
   EXPECT_EQ(device->PeekTickCount(), 40u);  // recording does not read the clock
 }
 
-TEST_F(DisplayTest, DefaultKeysAreTheSameEverywhere) {
-  GXKeyList keys = GXGetDefaultKeys(GX_NORMALKEYS);
-  EXPECT_EQ(GXOpenInput(), 1);
-  const std::pair<short, short> expected[] = {
-      {keys.vkUp, 0x26}, {keys.vkDown, 0x28}, {keys.vkLeft, 0x25}, {keys.vkRight, 0x27},
-      {keys.vkA, 'A'},   {keys.vkB, 'B'},     {keys.vkC, 'C'},     {keys.vkStart, 0x0D},
-  };
-  for (auto [got, want] : expected) {
-    EXPECT_EQ(got, want);
-  }
-}
-
 }  // namespace

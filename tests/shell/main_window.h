@@ -1,5 +1,5 @@
-// The tests' own main window and headless device: a window procedure that does what the game's
-// does with the display, the key input and the back buffer, and records what it is given.
+// The game's own main window on a fresh headless device: the real window procedure, behind a
+// recorder that notes every message it is given.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,11 +22,11 @@ struct SeenMessage {
   }
 };
 
-// Every message the test window's procedure received, in order.
+// Every message the main window's procedure received, in order.
 extern std::vector<SeenMessage> SeenMessages;
 // Called for each message before the procedure acts on it.
 extern std::function<void(HWND, UINT, WPARAM)> OnMessage;
-// Called from WM_DESTROY after the display is closed and the back buffer released.
+// Called after the procedure has handled WM_DESTROY (the display closed, the back buffer released).
 extern std::function<void()> OnDestroyed;
 
 // The messages the window received apart from its own life (create, paint, destroy).
@@ -38,8 +38,8 @@ class HeadlessTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
-  // Registers the class and creates the window: the display opens, the key input opens and the
-  // back buffer is allocated, as at the game's start.
+  // Registers the game's class and creates its main window: the display opens, the key input
+  // opens and the back buffer is allocated, as at the game's start.
   HWND CreateTestWindow();
 
   // Ends the case so far and starts afresh: a new device, no window.

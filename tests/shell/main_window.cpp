@@ -1,8 +1,8 @@
-#include "tests/shell/test_window.h"
+#include "tests/shell/main_window.h"
 
 #include "draw/back_buffer.h"
 #include "shell/display.h"
-#include "shell/keys.h"
+#include "shell/entry.h"
 
 namespace foundation {
 
@@ -12,37 +12,13 @@ std::function<void()> OnDestroyed;
 
 namespace {
 
-const WCHAR TestClassName[] = TEXT("FoundationTest");
-
-LRESULT TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// Records the message, then hands it to the game's procedure, which does all the work.
+LRESULT RecordingWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   SeenMessages.push_back({message, wParam});
   if (OnMessage) OnMessage(window, message, wParam);
-  switch (message) {
-    case WM_CREATE:
-      OpenDisplay(window);
-      InitKeyInput();
-      CreateBackBuffer();
-      return 0;
-    case WM_DESTROY:
-      CloseDisplay();
-      ReleaseBackBuffer();
-      PostQuitMessage(0);
-      if (OnDestroyed) OnDestroyed();
-      return 1;
-    case WM_KEYDOWN:
-      HandleKeyDown(static_cast<WORD>(wParam & 0xFFFF));
-      return 1;
-    case WM_KEYUP:
-      HandleKeyUp(static_cast<WORD>(wParam & 0xFFFF));
-      return 1;
-    case WM_COMMAND:
-      if (wParam == 1) {
-        DestroyWindow(window);
-        return 1;
-      }
-      break;
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
+  const LRESULT result = MainWindowProc(window, message, wParam, lParam);
+  if (message == WM_DESTROY && OnDestroyed) OnDestroyed();
+  return result;
 }
 
 }  // namespace
@@ -66,6 +42,7 @@ void HeadlessTest::SetUp() {
   OnDestroyed = nullptr;
   ReleaseBackBuffer();
   DisplayIsOpen = 0;
+  MainWindowDestroyed = 0;
 }
 
 void HeadlessTest::TearDown() {
@@ -87,11 +64,11 @@ void HeadlessTest::Restart() {
 
 HWND HeadlessTest::CreateTestWindow() {
   WNDCLASSW windowClass = {};
-  windowClass.lpfnWndProc = TestWindowProc;
-  windowClass.lpszClassName = TestClassName;
+  windowClass.lpfnWndProc = RecordingWindowProc;
+  windowClass.lpszClassName = MainWindowClassName;
   RegisterClassW(&windowClass);
-  window = CreateWindowExW(WS_EX_TOPMOST, TestClassName, TEXT("Test"), WS_VISIBLE, 0, 0, ScreenWidth,
-                           ScreenHeight, nullptr, nullptr, nullptr, nullptr);
+  window = CreateWindowExW(WS_EX_TOPMOST, MainWindowClassName, MainWindowTitle, WS_VISIBLE, 0, 0,
+                           ScreenWidth, ScreenHeight, nullptr, nullptr, nullptr, nullptr);
   return window;
 }
 
