@@ -75,6 +75,13 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*user*
   return EM_FALSE;
 }
 
+EM_BOOL OnGamepad(int eventType, const EmscriptenGamepadEvent* /*event*/, void* /*user*/) {
+  if (running != nullptr && eventType == EMSCRIPTEN_EVENT_GAMEPADCONNECTED) {
+    running->GamepadConnected();
+  }
+  return EM_TRUE;
+}
+
 // The standard gamepad mapping: A, B, Start and the D-pad.
 struct PadButton {
   int index;
@@ -107,6 +114,7 @@ WebDevice::~WebDevice() {
 void WebDevice::Start() {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+  emscripten_set_gamepadconnected_callback(this, EM_TRUE, OnGamepad);
   std::string error;
   if (!recorder_.Open(kSessionScriptPath, &error)) {
     rz_page_warn(("cannot record the session: " + error).c_str());
@@ -200,7 +208,13 @@ void WebDevice::EmitKey(bool down, short virtualKey) {
   recorder_.Key(copies_, down, virtualKey);
 }
 
+// Asking the browser for its gamepads costs the page and the browser alike: only once a pad has
+// announced itself, and once a frame.
 void WebDevice::PollGamepads() {
+  if (!gamepadsSeen_ || polledAtCopy_ == copies_) {
+    return;
+  }
+  polledAtCopy_ = copies_;
   if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) {
     return;  // no Gamepad API
   }

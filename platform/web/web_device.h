@@ -47,6 +47,9 @@ class WebDevice : public Device {
   // pumps its messages.
   void Queue(int64_t source, short virtualKey, bool down);
   void QueueClose() { closePending_ = true; }
+  // A gamepad announced itself (the browser does so once one of its buttons is pressed): from now
+  // on the pads are polled.
+  void GamepadConnected() { gamepadsSeen_ = true; }
 
   // Sources of the touch buttons and of the keyboard's keys.
   static int64_t TouchSource(int button) { return (int64_t{1} << 40) | button; }
@@ -100,6 +103,8 @@ class WebDevice : public Device {
   bool closeSent_ = false;
   sdl::KeyRouter router_;
   std::map<int, PadState> pads_;
+  bool gamepadsSeen_ = false;
+  int polledAtCopy_ = -1;
   sdl::SettingsStore settings_;
   sdl::SessionRecorder recorder_;
   bool filesChanged_ = false;

@@ -34,7 +34,8 @@ export async function touchscreen(page) {
   };
 }
 
-// A gamepad with the standard mapping, in place of the Gamepad API's own.
+// A gamepad with the standard mapping, in place of the Gamepad API's own; it announces itself
+// at its first button press, as a real pad does.
 export const GAMEPAD_SCRIPT = () => {
   const buttons = Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 }));
   const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0], buttons };
@@ -45,6 +46,12 @@ const PAD_BUTTONS = { a: 0, b: 1, start: 9, up: 12, down: 13, left: 14, right: 1
 export function gamepad(page) {
   const set = (key, pressed) => page.evaluate(([key, pressed, buttons]) => {
     const pad = window.testPad;
+    if (!pad.announced) {
+      pad.announced = true;
+      const event = new Event('gamepadconnected');
+      Object.defineProperty(event, 'gamepad', { value: pad });
+      window.dispatchEvent(event);
+    }
     pad.timestamp += 1;
     // Down and right by the left stick, the rest by buttons: both ways reach the game.
     if (key === 'down' || key === 'right') {
