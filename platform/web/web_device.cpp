@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host/rgb565.h"
 #include "platform/host_interface.h"
 #include "platform/sdl/wave.h"
 
@@ -185,12 +186,10 @@ void WebDevice::Present() {
   anyShown_ = true;
   uint8_t* out = rgba_.data();
   for (uint16_t pixel : pixels_) {
-    unsigned r = pixel >> 11;
-    unsigned g = (pixel >> 5) & 0x3F;
-    unsigned b = pixel & 0x1F;
-    out[0] = static_cast<uint8_t>(r << 3 | r >> 2);
-    out[1] = static_cast<uint8_t>(g << 2 | g >> 4);
-    out[2] = static_cast<uint8_t>(b << 3 | b >> 2);
+    const host::Rgb8 colour = host::WidenRgb565(pixel);
+    out[0] = colour.r;
+    out[1] = colour.g;
+    out[2] = colour.b;
     out += 4;
   }
   rz_page_present(rgba_.data(), kWidth, kHeight);
