@@ -24,6 +24,7 @@
 #include "platform/host_interface.h"
 #include "platform/runner/script.h"
 #include "platform/runner/trace.h"
+#include "tools/pack/pack_report.h"
 
 namespace runner {
 
@@ -362,7 +363,7 @@ int RunHeadless(int argc, char** argv) {
     if (trace == nullptr) {
       std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
                    options.tracePath.c_str(), std::strerror(errno));
-      return 2;
+      return 1;  // as for a trace that fails part way: the run's output cannot be written
     }
   }
 
@@ -381,9 +382,10 @@ int RunHeadless(int argc, char** argv) {
     device.SetModulePath(platform::DevicePathFor(host::ExecutablePath()));
     graphDirectory = host::PackFolder("");
   }
-  const std::string missingPack = host::MissingPackMessage(
+  // The game says nothing of a pack it cannot use; the host does, before the run.
+  const std::string packReport = rz::pack::PackReport(
       graphDirectory, options.haveRoot ? host::kPackUnderRoot : host::kPackBesideExecutable);
-  if (!missingPack.empty()) std::fprintf(stderr, "razezade: %s\n", missingPack.c_str());
+  if (!packReport.empty()) std::fprintf(stderr, "razezade: %s\n", packReport.c_str());
 
   platform::InstallDevice(&device);
   // Headless runs keep their own roots: no other copy saves into this one.

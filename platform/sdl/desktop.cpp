@@ -7,8 +7,7 @@
 
 #include "platform/device.h"
 #include "platform/host/pack_place.h"
-#include "platform/sdl/player_files.h"
-#include "razezade_build.h"
+#include "tools/pack/pack_report.h"
 
 namespace platform::sdl {
 
@@ -127,17 +126,19 @@ int RunDesktop(int argc, char** argv) {
     case ParseResult::Run:
       break;
   }
-  // Without --root the pack is the installed one, or the build tree's beside the executable.
-  const std::string missingPack =
-      options.root.empty()
-          ? host::MissingPackMessage(PackDirectoryFor(host::ExecutablePath(), RZ_PACK_FROM_BIN),
-                                     "installed, or Graph/ beside the executable")
-          : host::MissingPackMessage(host::PackFolder(options.root), host::kPackUnderRoot);
-  if (!missingPack.empty()) std::fprintf(stderr, "razezade: %s\n", missingPack.c_str());
   SdlDevice device(options);
   if (!device.Start(&error)) {
     std::fprintf(stderr, "razezade: %s\n", error.c_str());
     return 1;
+  }
+  // The game says nothing of a pack it cannot use; the host tells the player, in the terminal and
+  // on the screen, before the game shows whatever it makes of it.
+  const std::string packReport = rz::pack::PackReport(
+      device.PackDirectory(), options.root.empty() ? "installed, or Graph/ beside the executable"
+                                                   : host::kPackUnderRoot);
+  if (!packReport.empty()) {
+    std::fprintf(stderr, "razezade: %s\n", packReport.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, kPackMessageTitle, packReport.c_str(), nullptr);
   }
   device.onFirstCopy = [] { platform::RemoveInterruptedRecordsSave(); };
   platform::InstallDevice(&device);

@@ -10,6 +10,9 @@ int RunDesktop(int argc, char** argv);
 
 namespace platform::sdl {
 
+// The title of the message box that names a pack the game cannot use.
+constexpr const char* kPackMessageTitle = "RazezAde: the pack cannot be played";
+
 enum class ParseResult { Run, Help, Error };
 
 // Reads the options after the program name. On Error, *error says what is wrong.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "tests/e2e/session.h"
@@ -188,9 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ScreenshotWithoutFrame", {"--screenshot", "x.png"}, "--screenshot needs K:FILE.png"},
         UsageCase{"ScreenshotWithoutFile", {"--screenshot", "3:"}, "--screenshot needs K:FILE.png"},
         UsageCase{"ScreenshotBadFrame", {"--screenshot", "a:x.png"}, "--screenshot needs K:FILE.png"},
-        UsageCase{"RootNotADirectory", {"--root", "/nonexistent/rz"}, "--root /nonexistent/rz: not a directory"},
-        UsageCase{"TraceCannotBeWritten", {"--trace", "/nonexistent/rz/trace"},
-                  "--trace /nonexistent/rz/trace: cannot write"}),
+        UsageCase{"RootNotADirectory", {"--root", "/nonexistent/rz"}, "--root /nonexistent/rz: not a directory"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
 TEST(Options, HelpDescribesTheOptionsAndExitsWith0) {
@@ -322,6 +321,14 @@ TEST(Screenshots, AFrameNeverReachedIsNotWrittenAndTheRunSaysSo) {
   EXPECT_NE(session.run.err.find("frame 3"), std::string::npos) << session.run.err;
 }
 
+// Exit status 1, as the help and docs/headless.md say of a trace or screenshot that cannot be written.
+TEST(Trace, ATraceThatCannotBeWrittenExitsWith1) {
+  const RunResult run = RunHeadless({"--frames", "2", "--trace", "/nonexistent/rz/trace"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("--trace /nonexistent/rz/trace: cannot write"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
 TEST(Screenshots, AScreenshotThatCannotBeWrittenFailsTheRun) {
   GameRoot root;
   const Session session = RunScript(root, "", {"--frames", "2", "--screenshot", "1:/nonexistent/rz/x.png"});
@@ -386,6 +393,66 @@ TEST(Root, WithRootTheDataDirectoryIsRootGraph) {
   const Session missing = RunScript(empty, "", {"--frames", "1"});
   EXPECT_EQ(missing.run.exitCode, 0);
   EXPECT_NE(missing.run.err.find("no resource pack"), std::string::npos) << missing.run.err;
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// ---- the host's word on a pack the game cannot use -------------------------------------------------
+
+struct PackFaultCase {
+  const char* name;
+  std::function<void(const std::string& graph)> damage;
+  std::vector<std::string> said;  // in the message, besides the pack's directory
+};
+
+void PrintTo(const PackFaultCase& row, std::ostream* out) { *out << row.name; }
+
+class PackFaults : public ::testing::TestWithParam<PackFaultCase> {};
+
+TEST_P(PackFaults, AreNamedWithTheCommandThatDiagnosesThemAndTheGameStillRuns) {
+  GameRoot root;
+  GetParam().damage(root.Graph());
+  const Session session = RunScript(root, "", {"--frames", "3"});
+  EXPECT_EQ(session.run.exitCode, 0);
+  EXPECT_EQ(session.trace.frames.size(), 3u) << "the game did not run as it would";
+  for (const std::string& text : GetParam().said) {
+    EXPECT_NE(session.run.err.find(text), std::string::npos) << "no '" << text << "' in: " << session.run.err;
+  }
+  EXPECT_NE(session.run.err.find("'razezade-pack verify " + root.Graph() + "'"), std::string::npos)
+      << session.run.err;
+}
+
+void Truncate(const std::string& path, std::uintmax_t size) { fs::resize_file(path, size); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pack, PackFaults,
+    ::testing::Values(
+        PackFaultCase{"TruncatedData",
+                      [](const std::string& graph) { Truncate(graph + "/vornsel.dat", 100000); },
+                      {"is damaged", "startup.wav", "vornsel.dat", "exceeds the entry's"}},
+        PackFaultCase{"TruncatedIndex",
+                      [](const std::string& graph) { Truncate(graph + "/vornsel.idx", 30); },
+                      {"cannot be read", "vornsel.idx", "make no record"}},
+        PackFaultCase{"IndexNotAFile",
+                      [](const std::string& graph) {
+                        fs::remove(graph + "/vornsel.idx");
+                        fs::create_directory(graph + "/vornsel.idx");
+                      },
+                      {"no resource pack", "vornsel.idx is missing"}},
+        PackFaultCase{"DataMissing",
+                      [](const std::string& graph) { fs::remove(graph + "/vornsel.dat"); },
+                      {"no resource pack", "vornsel.dat is missing"}}),
+    [](const ::testing::TestParamInfo<PackFaultCase>& info) { return std::string(info.param.name); });
+
+TEST(Pack, ASoundPackGoesWithoutAWord) {
+  GameRoot root;
+  const Session session = RunScript(root, "", {"--frames", "1"});
+  ASSERT_EQ(session.run.exitCode, 0);
+  EXPECT_EQ(session.run.err, "");
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ const char* const kBuildHelp =
     "then 2 trailing bytes. Every pixel must be opaque, and there may be at most 256 colours. The\n"
     "game's pictures must have their sizes: front.tga, levelselect.tga, help.tga 176x220; game.tga\n"
     "176x44; green.tga, blue.tga, selector.tga 22x22; font.tga 256x120. Any other SOURCE goes in\n"
-    "byte for byte.\n";
+    "byte for byte; a sound larger than the game's block for it (startup.wav 86000, select.wav\n"
+    "3000, click.wav 6000 bytes) is refused.\n";
 
 const char* const kListHelp =
     "usage: razezade-pack list PACKDIR\n"

@@ -22,6 +22,7 @@
 #include "tools/pack/pack_check.h"
 #include "tools/pack/pack_entries.h"
 #include "tools/pack/picture_codec.h"
+#include "shell/wave.h"
 
 namespace fs = std::filesystem;
 
@@ -185,6 +186,22 @@ std::vector<ManifestLine> ReadManifest(const fs::path& manifest) {
     return entries;
 }
 
+// The game reads each sound into a block of its own size and plays no more of it: a sound that does
+// not fit is refused here, as verify refuses it in a pack.
+void RefuseOversizedSound(const ManifestLine& entry, const fs::path& manifest, const std::vector<uint8_t>& bytes) {
+    const GameEntry* known = FindGameEntry(entry.name);
+    if (!known || known->kind != EntryKind::Wave) return;
+    WaveLayout wave{};
+    const WaveFault fault = ReadWaveLayout(bytes.data(), bytes.size(), &wave);
+    const bool headerRead = fault != WaveTooShort && fault != WaveNotRiff && fault != WaveNotWave;
+    const uint64_t size = headerRead ? wave.fileBytes : bytes.size();
+    if (size <= known->blockBytes) return;
+    throw std::runtime_error(manifest.string() + ":" + std::to_string(entry.line) + ": source " +
+                             entry.source.string() + ": " + (headerRead ? "a RIFF file of " : "") +
+                             std::to_string(size) + " bytes does not fit the game's " +
+                             std::to_string(known->blockBytes) + "-byte clip block for \"" + entry.name + "\"");
+}
+
 std::vector<uint8_t> EntryBytesFromSource(const ManifestLine& entry, const fs::path& manifest) {
     std::error_code error;
     if (fs::is_directory(entry.source, error)) {
@@ -196,7 +213,9 @@ std::vector<uint8_t> EntryBytesFromSource(const ManifestLine& entry, const fs::p
             throw std::runtime_error(manifest.string() + ":" + std::to_string(entry.line) + ": source " +
                                      entry.source.string() + " is not a readable file");
         }
-        return ReadWholeFile(entry.source, rz::tools::kMaxSourceBytes);
+        std::vector<uint8_t> bytes = ReadWholeFile(entry.source, rz::tools::kMaxSourceBytes);
+        RefuseOversizedSound(entry, manifest, bytes);
+        return bytes;
     }
     const RgbaImage image = ReadPng(entry.source);
     const GameEntry* known = FindGameEntry(entry.name);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -235,6 +236,24 @@ TEST_F(WindowTest, KeysTakeTheGameFromTheTitleToALevelAndBack) {
       << "the key-press sound setting was not kept";
   std::string sound = ReadFile(audio);
   EXPECT_NE(sound.find_first_not_of('\0'), std::string::npos) << "no clip reached the sound device";
+}
+
+TEST_F(WindowTest, ADamagedPackIsNamedInAMessageBoxAndThenTheGameRuns) {
+  std::string root = FreshRoot("damaged-root");
+  std::filesystem::resize_file(root + "/Graph/vornsel.dat", 100000);
+  GameProcess game({"--root", root, "--mute"}, dir_.Path(), "game");
+  Window box = x_.WaitForWindowTitled("RazezAde: the pack cannot be played", 15000);
+  ASSERT_NE(box, 0u) << "no message box named the damaged pack\n" << game.Output();
+  EXPECT_NE(game.Err().find("vornsel.dat"), std::string::npos) << game.Err();
+  EXPECT_NE(game.Err().find("razezade-pack verify " + root + "/Graph"), std::string::npos) << game.Err();
+  EXPECT_EQ(x_.WindowOf(game.Pid()), 0u) << "the game started before the player had read the message";
+  Press(box, "Return");
+  Window window = x_.WaitForWindowOf(game.Pid(), 15000);
+  ASSERT_NE(window, 0u) << "the game did not start after the message\n" << game.Output();
+  Press(window, "Escape");
+  int code = -1;
+  ASSERT_TRUE(game.Wait(10000, &code)) << "Escape did not end the game";
+  EXPECT_EQ(code, 0) << game.Output();
 }
 
 TEST_F(WindowTest, SecondCopyRaisesTheFirstAndTheCloseButtonEndsIt) {

@@ -46,6 +46,21 @@ class XSession {
     return 0;
   }
 
+  // A viewable top-level window with this title, or 0 once the timeout passes.
+  Window WaitForWindowTitled(const std::string& title, int timeoutMs) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+      for (Window window : TopLevel()) {
+        XWindowAttributes attributes{};
+        if (Title(window) == title && XGetWindowAttributes(display_, window, &attributes) &&
+            attributes.map_state == IsViewable) {
+          return window;
+        }
+      }
+      usleep(50000);
+    }
+    return 0;
+  }
+
   Window WindowOf(pid_t pid) {
     Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
     for (Window window : TopLevel()) {
@@ -152,6 +167,19 @@ class XSession {
     if (XFetchName(display_, window, &name) && name != nullptr) {
       title = name;
       XFree(name);
+      return title;
+    }
+    // A window may name itself in UTF-8 only (SDL's message boxes do).
+    Atom type;
+    int format;
+    unsigned long count;
+    unsigned long after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(display_, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success && data != nullptr) {
+      if (format == 8) title.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
     }
     return title;
   }

@@ -484,6 +484,8 @@ TEST_F(PackToolTest, BadSourcesFailTheBuildAndLeaveThePackAlone) {
   const Bytes wholePng = ReadBytes(sources / "art" / "front.png");
   WriteBytes(sources / "cut.png", Bytes(wholePng.begin(), wholePng.begin() + 100));
   fs::create_directories(sources / "folder.png");
+  WriteBytes(sources / "big.wav", Wav(3000));  // 3044 bytes, for a 3000-byte block
+  WriteBytes(sources / "junk.wav", Bytes(7000, 0));
 
   const struct {
     const char* what;
@@ -506,6 +508,11 @@ TEST_F(PackToolTest, BadSourcesFailTheBuildAndLeaveThePackAlone) {
        "pack.manifest:1: source " + (sources / "folder.png").string() + " is a directory"},
       {"a raw source that is a directory", "levels.dat art\n", "source " + (sources / "art").string() + " is a directory"},
       {"a manifest without entries", "# nothing yet\n\n   \n", "pack.manifest: no entries"},
+      {"a sound larger than its clip block", "click.wav click.wav\nselect.wav big.wav\n",
+       "pack.manifest:2: source " + (sources / "big.wav").string() +
+           ": a RIFF file of 3044 bytes does not fit the game's 3000-byte clip block for \"select.wav\""},
+      {"a sound that is no RIFF file and too large", "click.wav junk.wav\n",
+       "junk.wav: 7000 bytes does not fit the game's 6000-byte clip block for \"click.wav\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
