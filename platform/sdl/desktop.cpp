@@ -11,41 +11,67 @@
 
 namespace platform::sdl {
 
-std::string DesktopUsage() {
-  return
-      "Usage: razezade [options]\n"
-      "       razezade --headless [options]   (razezade --headless --help lists those)\n"
+namespace {
+
+// What each key does on each screen: for players, in --help and --help-all alike.
+const char kControls[] =
+    "How to play: flip the 3 x 3 block around the selector until every cell of the board is off.\n"
+    "\n"
+    "Controls:\n"
+    "  Title screen   B plays; A quits\n"
+    "  Level list     Up and Down move the list; B or Start begins the level in the middle;\n"
+    "                 A goes back to the title\n"
+    "  Play           the arrow keys move the selector; Start flips the block around it;\n"
+    "                 A opens the help page; B goes back to the title\n"
+    "  Help page      A or B goes back to play\n"
+    "  Keys: the arrow keys, A, B, and Enter or Space for Start. On a gamepad: the D-pad or the\n"
+    "  left stick, and its A, B and Start buttons (gamepads may come and go while you play).\n"
+    "  Escape closes the game; F11 or Alt+Enter switches full screen; F12 saves a screenshot\n"
+    "  (PNG) in the working directory.\n";
+
+const char kFiles[] =
+    "Your records (best time and fewest flips of each level) are kept in\n"
+    "$XDG_DATA_HOME/razezade/KQhighscore.dat (else ~/.local/share/razezade/), your settings in\n"
+    "$XDG_CONFIG_HOME/razezade/settings.txt (else ~/.config/razezade/). Delete a file to reset\n"
+    "it. 'man razezade' tells more.\n";
+
+}  // namespace
+
+std::string DesktopUsage(bool all) {
+  std::string usage =
+      "Usage: razezade [--fullscreen] [--scale N] [--mute]\n"
       "\n"
-      "Plays RazezAde in a window. The pack is read from the installed share/razezade/Graph/\n"
-      "(in a build tree, from Graph/ beside the executable); the records are kept in\n"
-      "$XDG_DATA_HOME/razezade/ (else ~/.local/share/razezade/).\n"
+      "Plays RazezAde, a puzzle game, in a window.\n"
+      "\n";
+  usage += kControls;
+  usage +=
       "\n"
       "Options:\n"
-      "  --scale N            draw each pixel N x N (default 3; the window may be resized,\n"
-      "                       the picture keeps the largest whole scale that fits)\n"
       "  --fullscreen         start full screen\n"
+      "  --scale N            draw each pixel N x N (1 to 16, default 3); the window may be\n"
+      "                       resized, and the picture keeps the largest whole scale that fits\n"
       "  --mute               play without sound\n"
-      "  --record FILE        write the session's keys as a headless script, to replay with\n"
-      "                       razezade --headless --script FILE\n"
-      "  --root DIR           map the device's \\ to DIR, the executable seen as \\razezade.exe,\n"
-      "                       so the pack is read from, and the records kept in, DIR/Graph/\n"
-      "  --display-layout X,Y report display pitches X and Y in bytes (for tests; default 2,352)\n"
       "  --help               show this text\n"
-      "  --version            show the version\n"
-      "\n"
-      "Controls:\n"
-      "  Arrow keys           up, down, left, right\n"
-      "  A, B                 the A and B keys\n"
-      "  Enter or Space       Start\n"
-      "  Escape               close the window\n"
-      "  F11 or Alt+Enter     full screen on and off\n"
-      "  F12                  save a screenshot (PNG) in the working directory\n"
-      "  Gamepad              D-pad or left stick for the directions, A, B and Start buttons;\n"
-      "                       gamepads may be plugged in and out while the game runs\n"
-      "\n"
-      "Files: one copy runs per user (a lock and a socket in $XDG_RUNTIME_DIR, else\n"
-      "/tmp/razezade-UID); settings live in $XDG_CONFIG_HOME/razezade/settings.txt\n"
-      "(else ~/.config/razezade/settings.txt).\n";
+      "  --help-all           show every option, those for replays and tests too\n"
+      "  --version            show the version\n";
+  if (all) {
+    usage +=
+        "\n"
+        "Options for replays and tests:\n"
+        "  --record FILE        write the session's keys as a headless script, to replay with\n"
+        "                       razezade --headless --script FILE\n"
+        "  --root DIR           map the device's \\ to DIR, the executable seen as \\razezade.exe,\n"
+        "                       so the pack is read from, and the records kept in, DIR/Graph/\n"
+        "  --display-layout X,Y report display pitches X and Y in bytes (default 2,352)\n"
+        "  --headless ...       run without a window: 'razezade --headless --help' lists its options\n"
+        "\n"
+        "The pack is read from the installed share/razezade/Graph/ (in a build tree, from Graph/\n"
+        "beside the executable). One copy runs per user: a lock and a socket in $XDG_RUNTIME_DIR\n"
+        "(else /tmp/razezade-UID/); a second start brings the first copy forward.\n";
+  }
+  usage += "\n";
+  usage += kFiles;
+  return usage;
 }
 
 ParseResult ParseDesktopOptions(int argc, char** argv, DesktopOptions* options, std::string* error) {
@@ -62,6 +88,8 @@ ParseResult ParseDesktopOptions(int argc, char** argv, DesktopOptions* options, 
     std::string text;
     if (option == "--help" || option == "-h") {
       return ParseResult::Help;
+    } else if (option == "--help-all") {
+      return ParseResult::HelpAll;
     } else if (option == "--scale") {
       if (!value(&text)) {
         return ParseResult::Error;
@@ -116,9 +144,11 @@ int RunDesktop(int argc, char** argv) {
   using namespace platform::sdl;
   DesktopOptions options;
   std::string error;
-  switch (ParseDesktopOptions(argc, argv, &options, &error)) {
+  const ParseResult result = ParseDesktopOptions(argc, argv, &options, &error);
+  switch (result) {
     case ParseResult::Help:
-      std::fputs(DesktopUsage().c_str(), stdout);
+    case ParseResult::HelpAll:
+      std::fputs(DesktopUsage(result == ParseResult::HelpAll).c_str(), stdout);
       return 0;
     case ParseResult::Error:
       std::fprintf(stderr, "razezade: %s (razezade --help lists the options)\n", error.c_str());

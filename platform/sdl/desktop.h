@@ -13,10 +13,12 @@ namespace platform::sdl {
 // The title of the message box that names a pack the game cannot use.
 constexpr const char* kPackMessageTitle = "RazezAde: the pack cannot be played";
 
-enum class ParseResult { Run, Help, Error };
+enum class ParseResult { Run, Help, HelpAll, Error };
 
 // Reads the options after the program name. On Error, *error says what is wrong.
 ParseResult ParseDesktopOptions(int argc, char** argv, DesktopOptions* options, std::string* error);
-std::string DesktopUsage();
+// For players: what the keys do on each screen, the few options they need, where saves live.
+// With all, the options for replays and tests too.
+std::string DesktopUsage(bool all);
 
 }  // namespace platform::sdl

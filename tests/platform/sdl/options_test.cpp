@@ -64,11 +64,23 @@ TEST(DesktopOptions, BadOptionsNameWhatIsWrong) {
   }
 }
 
-TEST(DesktopOptions, HelpListsTheControls) {
-  std::string usage = platform::sdl::DesktopUsage();
-  for (const char* text : {"--scale", "--fullscreen", "--mute", "--record", "Arrow keys",
-                           "Enter or Space", "Escape", "F11", "F12", "Gamepad", "left stick"}) {
-    EXPECT_NE(usage.find(text), std::string::npos) << text;
+TEST(DesktopOptions, HelpSpeaksToPlayersAndHelpAllListsEveryOption) {
+  DesktopOptions options;
+  std::string error;
+  EXPECT_EQ(Parse({"--help-all"}, &options, &error), ParseResult::HelpAll);
+  const std::string help = platform::sdl::DesktopUsage(false);
+  const std::string all = platform::sdl::DesktopUsage(true);
+  // What A, B and Start do on each screen, and where the saves live, in both.
+  for (const char* text : {"Title screen", "Level list", "Play", "Help page", "B plays", "A quits",
+                           "Start flips", "Enter or Space", "Escape", "F11", "F12", "left stick",
+                           "KQhighscore.dat", "XDG_DATA_HOME", "settings.txt", "--help-all"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+    EXPECT_NE(all.find(text), std::string::npos) << text;
+  }
+  // The options for replays and tests only in --help-all.
+  for (const char* option : {"--record", "--root", "--display-layout", "--headless"}) {
+    EXPECT_EQ(help.find(option), std::string::npos) << option;
+    EXPECT_NE(all.find(option), std::string::npos) << option;
   }
 }
 
