@@ -26,26 +26,23 @@ bool DesktopWindow::Create(const std::string& title, int scale, bool fullscreen,
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
-  // No vertical sync: the game keeps its own 31 ms frame period.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  // The window's own surface, which X shows from shared memory: for a frame this small our own
+  // scaled copy costs far less than a streamed texture through OpenGL, and far less again where
+  // OpenGL is drawn in software (Xvfb, no GPU). A window without a 32-bit surface uses SDL's
+  // renderer instead (no vertical sync: the game keeps its own 31 ms frame period).
+  // SDL would otherwise back the surface with an OpenGL texture; its environment variable still
+  // decides where a user sets it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    DrawWithRenderer();
+    if (texture_ == nullptr) {
+      *error = std::string("cannot draw in the window: ") + SDL_GetError();
+      Destroy();
+      return false;
+    }
   }
-  if (renderer_ == nullptr) {
-    *error = std::string("cannot draw in the window: ") + SDL_GetError();
-    Destroy();
-    return false;
-  }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                               kScreenWidth, kScreenHeight);
-  if (texture_ == nullptr) {
-    *error = std::string("cannot make the display texture: ") + SDL_GetError();
-    Destroy();
-    return false;
-  }
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  SDL_UpdateTexture(texture_, nullptr, lastShown_.data(), kScreenWidth * 2);
   dirty_ = true;
   return true;
 }
@@ -124,6 +121,8 @@ SDL_Rect DesktopWindow::Placement(int* scale) const {
   int height = kScreenHeight;
   if (renderer_ != nullptr) {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
+  } else if (window_ != nullptr) {
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
   }
   int fits = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
   *scale = fits;
@@ -141,36 +140,125 @@ int DesktopWindow::Scale() const {
   return scale;
 }
 
-void DesktopWindow::Draw() {
+void DesktopWindow::MapColours(const SDL_PixelFormat* format) {
+  if (coloursFormat_ == format->format && !colours_.empty()) {
+    return;
+  }
+  colours_.resize(65536);
+  for (uint32_t pixel = 0; pixel < 65536; ++pixel) {
+    // Each channel widened by repeating its top bits, as every screenshot does.
+    uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
+    colours_[pixel] = SDL_MapRGB(format, static_cast<Uint8>(r << 3 | r >> 2),
+                                 static_cast<Uint8>(g << 2 | g >> 4), static_cast<Uint8>(b << 3 | b >> 2));
+  }
+  coloursFormat_ = format->format;
+}
+
+bool DesktopWindow::DrawOnSurface(bool whole, const uint16_t* previous) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made again after a resize
+  if (surface == nullptr || surface->format->BytesPerPixel != 4) {
+    return false;
+  }
+  int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
+  SDL_Rect place{(surface->w - kScreenWidth * scale) / 2, (surface->h - kScreenHeight * scale) / 2,
+                 kScreenWidth * scale, kScreenHeight * scale};
+  MapColours(surface->format);
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    return false;
+  }
+  if (whole) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  }
+  // Runs of changed rows, each drawn and then handed to the window as one rectangle.
+  changed_.clear();
+  scaledRow_.resize(static_cast<size_t>(place.w));
+  const uint16_t* frame = lastShown_.data();
+  for (int y = 0; y < kScreenHeight; ++y) {
+    const uint16_t* row = frame + y * kScreenWidth;
+    if (!whole && std::memcmp(row, previous + y * kScreenWidth, kScreenWidth * sizeof(uint16_t)) == 0) {
+      continue;
+    }
+    uint32_t* out = scaledRow_.data();
+    for (int x = 0; x < kScreenWidth; ++x) {
+      const uint32_t colour = colours_[row[x]];
+      for (int k = 0; k < scale; ++k) *out++ = colour;
+    }
+    for (int k = 0; k < scale; ++k) {
+      uint8_t* line = static_cast<uint8_t*>(surface->pixels) +
+                      static_cast<size_t>(place.y + y * scale + k) * static_cast<size_t>(surface->pitch);
+      std::memcpy(line + static_cast<size_t>(place.x) * 4, scaledRow_.data(), scaledRow_.size() * 4);
+    }
+    if (!changed_.empty() && changed_.back().y + changed_.back().h == place.y + y * scale) {
+      changed_.back().h += scale;
+    } else {
+      changed_.push_back(SDL_Rect{place.x, place.y + y * scale, place.w, scale});
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) {
+    SDL_UnlockSurface(surface);
+  }
+  if (whole) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!changed_.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, changed_.data(), static_cast<int>(changed_.size()));
+  }
+  return true;
+}
+
+void DesktopWindow::DrawWithRenderer() {
+  if (renderer_ == nullptr) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+      return;
+    }
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+                                 kScreenWidth, kScreenHeight);
+    if (texture_ == nullptr) {
+      return;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  }
+  if (texture_ == nullptr) {
+    return;
+  }
+  SDL_UpdateTexture(texture_, nullptr, lastShown_.data(), kScreenWidth * 2);
   int scale = 1;
   SDL_Rect place = Placement(&scale);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &place);
   SDL_RenderPresent(renderer_);
+}
+
+void DesktopWindow::Draw(bool whole, const uint16_t* previous) {
+  if (renderer_ != nullptr || !DrawOnSurface(whole, previous)) {
+    DrawWithRenderer();
+  }
   ++draws_;
   dirty_ = false;
 }
 
 bool DesktopWindow::Present(const uint16_t* pixels) {
-  if (renderer_ == nullptr) {
+  if (window_ == nullptr) {
     return false;
   }
   bool same = std::memcmp(pixels, lastShown_.data(), kScreenPixels * sizeof(uint16_t)) == 0;
   if (same && !dirty_) {
     return false;
   }
-  if (!same) {
-    std::memcpy(lastShown_.data(), pixels, kScreenPixels * sizeof(uint16_t));
-    SDL_UpdateTexture(texture_, nullptr, lastShown_.data(), kScreenWidth * 2);
-  }
-  Draw();
+  // The frame on screen until now, to find the rows that change.
+  previous_.assign(lastShown_.begin(), lastShown_.end());
+  std::memcpy(lastShown_.data(), pixels, kScreenPixels * sizeof(uint16_t));
+  Draw(dirty_, previous_.data());
   return true;
 }
 
 void DesktopWindow::Redraw() {
-  if (renderer_ != nullptr) {
-    Draw();
+  if (window_ != nullptr) {
+    Draw(true, nullptr);
   }
 }
 

@@ -1,5 +1,7 @@
 // The desktop window: the 176 x 220 display at a whole-number scale, sharp pixels, black borders
-// when the window is larger, fullscreen on request.
+// when the window is larger, fullscreen on request. The frame is scaled by us straight into the
+// window's own surface, only the rows that changed, where the window has a 32-bit surface;
+// elsewhere through SDL's renderer.
 #pragma once
 
 #include <cstdint>
@@ -47,12 +49,22 @@ class DesktopWindow {
 
  private:
   SDL_Rect Placement(int* scale) const;
-  void Draw();
+  // whole: the entire window, borders too; otherwise only the rows that differ from `previous`.
+  void Draw(bool whole, const uint16_t* previous);
+  bool DrawOnSurface(bool whole, const uint16_t* previous);
+  void DrawWithRenderer();
+  void MapColours(const SDL_PixelFormat* format);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::vector<uint16_t> lastShown_ = std::vector<uint16_t>(kScreenPixels, 0);
+  // The surface's pixel for every Rgb565 value, for the surface's format.
+  std::vector<uint32_t> colours_;
+  Uint32 coloursFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+  std::vector<uint32_t> scaledRow_;
+  std::vector<SDL_Rect> changed_;
+  std::vector<uint16_t> previous_ = std::vector<uint16_t>(kScreenPixels, 0);
   bool dirty_ = true;
   bool shown_ = false;
   uint64_t draws_ = 0;
