@@ -33,7 +33,8 @@ const char kFiles[] =
     "Your records (best time and fewest flips of each level) are kept in\n"
     "$XDG_DATA_HOME/razezade/KQhighscore.dat (else ~/.local/share/razezade/), your settings in\n"
     "$XDG_CONFIG_HOME/razezade/settings.txt (else ~/.config/razezade/). Delete a file to reset\n"
-    "it. 'man razezade' tells more.\n";
+    "it. Keys and gamepad buttons can be rebound there with lines such as 'key.start=Return,W'\n"
+    "or 'pad.a=x'; 'man razezade' tells more.\n";
 
 }  // namespace
 

@@ -81,6 +81,12 @@ bool SdlDevice::Start(std::string* error) {
     Warn("neither XDG_DATA_HOME nor HOME is set: the records are kept beside the pack, in " +
          playerFiles_->PackDirectory());
   }
+  // The player's own keys, from the settings file; a line that cannot be used is said and left out.
+  std::vector<std::string> faults;
+  keyMap_.Apply(settings_.Load(), &faults);
+  for (const std::string& fault : faults) {
+    Warn(settings_.Path() + ": " + fault + "; the line is ignored");
+  }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Warn(std::string("no gamepads: ") + SDL_GetError());
   }
@@ -270,9 +276,9 @@ void SdlDevice::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   }
   int64_t source = KeyRouter::KeyboardSource(key.keysym.scancode);
   if (down) {
-    router_.Down(source, VirtualKeyForKey(code));  // key repeat sends key-downs too
+    router_.Down(source, keyMap_.ForKey(code));  // key repeat sends key-downs too
   } else {
-    router_.Up(source, VirtualKeyForKey(code));
+    router_.Up(source, keyMap_.ForKey(code));
   }
 }
 
@@ -362,7 +368,7 @@ void SdlDevice::Handle(const SDL_Event& event) {
         break;
       }
       int64_t source = KeyRouter::ControllerSource(event.cbutton.which, 1 + event.cbutton.button);
-      short key = VirtualKeyForButton(event.cbutton.button);
+      short key = keyMap_.ForButton(event.cbutton.button);
       if (event.type == SDL_CONTROLLERBUTTONDOWN) {
         router_.Down(source, key);
       } else {

@@ -16,6 +16,7 @@
 #include "platform/sdl/frame_memory.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/instance.h"
+#include "platform/sdl/key_map.h"
 #include "platform/sdl/player_files.h"
 #include "platform/sdl/recorder.h"
 #include "platform/sdl/settings_store.h"
@@ -122,6 +123,7 @@ class SdlDevice : public Device {
   bool displayOpen_ = false;
   int copies_ = 0;
   bool closeRequested_ = false;
+  KeyMap keyMap_;
   KeyRouter router_;
   std::map<SDL_JoystickID, Controller> controllers_;
   AudioPlayer audio_;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "game/frame_loop.h"
@@ -123,6 +125,60 @@ TEST(Gamepad, VirtualPadDrivesTheGame) {
         WaitFor("back to the title", [] { return CurrentScreen == ScreenTitle; }),
         {"A to quit", [&](int, int) {
            pad.Button(SDL_CONTROLLER_BUTTON_A, true);  // the game ends before it goes up
+           return true;
+         }},
+    };
+  };
+  ChildResult result = RunGameInChild(options, steps, dir.Path() + "/child.log");
+  ASSERT_TRUE(result.exited) << result.log;
+  EXPECT_EQ(result.code, 0) << result.log;
+}
+
+// A key held across several frames, sent as SDL sends the keyboard's events.
+ChildStep PressKey(SDL_Keycode key, SDL_Scancode scancode, const char* name) {
+  return ChildStep{std::string("press ") + name, [key, scancode](int, int n) {
+                     if (n == 0 || n == 4) {
+                       SDL_Event event{};
+                       event.type = n == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+                       event.key.state = n == 0 ? SDL_PRESSED : SDL_RELEASED;
+                       event.key.keysym.sym = key;
+                       event.key.keysym.scancode = scancode;
+                       SDL_PushEvent(&event);
+                     }
+                     return n >= 5;
+                   }};
+}
+
+TEST(Gamepad, ThePlayersKeysAndButtonsFromTheSettingsFile) {
+  TempDir dir;
+  ASSERT_TRUE(MakeGameRoot(dir.Path() + "/root")) << "the default pack has not been built";
+  UsePrivateSession(dir.Path());
+  std::filesystem::create_directories(dir.Path() + "/config/razezade");
+  std::ofstream(dir.Path() + "/config/razezade/settings.txt")
+      << "pad.b=x\nkey.start=W\nkey.a=Nowhere\n";
+  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  platform::sdl::DesktopOptions options;
+  options.root = dir.Path() + "/root";
+  options.mute = true;
+  VirtualPad pad;
+  auto steps = [&](platform::sdl::SdlDevice&) {
+    return std::vector<ChildStep>{
+        WaitFor("title screen", [] { return CurrentScreen == ScreenTitle; }),
+        {"plug the pad in", [&](int, int) { return pad.Attach(); }},
+        {"let it settle", [](int, int n) { return n >= 5; }},
+        Press(&pad, SDL_CONTROLLER_BUTTON_B, "B, no longer B"),
+        {"still the title", [](int, int n) { return n >= 10 && CurrentScreen == ScreenTitle; }},
+        Press(&pad, SDL_CONTROLLER_BUTTON_X, "X, now B"),
+        WaitFor("level select", [] { return CurrentScreen == ScreenLevelSelect; }),
+        PressKey(SDLK_RETURN, SDL_SCANCODE_RETURN, "Return, no longer Start"),
+        {"still the list", [](int, int n) { return n >= 10 && CurrentScreen == ScreenLevelSelect; }},
+        PressKey(SDLK_w, SDL_SCANCODE_W, "W, now Start"),
+        WaitFor("play screen", [] { return CurrentScreen == ScreenPlay; }),
+        Press(&pad, SDL_CONTROLLER_BUTTON_X, "X, now B"),
+        WaitFor("back to the title", [] { return CurrentScreen == ScreenTitle; }),
+        {"A to quit, its line faulty and left out", [&](int, int) {
+           pad.Button(SDL_CONTROLLER_BUTTON_A, true);
            return true;
          }},
     };
