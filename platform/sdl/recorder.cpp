@@ -22,7 +22,7 @@ const char* ScriptKeyName(short virtualKey) {
 
 SessionRecorder::~SessionRecorder() { Close(); }
 
-bool SessionRecorder::Open(const std::string& path, std::string* error) {
+bool SessionRecorder::Open(const std::string& path, std::string* error, const char* where) {
   Close();
   file_ = std::fopen(path.c_str(), "w");
   if (file_ == nullptr) {
@@ -31,7 +31,7 @@ bool SessionRecorder::Open(const std::string& path, std::string* error) {
   }
   path_ = path;
   failed_ = false;
-  Line("# RazezAde session recorded on the desktop; replay with razezade --headless --script");
+  Line(std::string("# RazezAde session recorded ") + where + "; replay with razezade --headless --script");
   return true;
 }
 

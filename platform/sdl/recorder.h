@@ -20,7 +20,8 @@ class SessionRecorder {
   SessionRecorder(const SessionRecorder&) = delete;
   SessionRecorder& operator=(const SessionRecorder&) = delete;
 
-  bool Open(const std::string& path, std::string* error);
+  // `where` names the device in the script's first line.
+  bool Open(const std::string& path, std::string* error, const char* where = "on the desktop");
   bool IsOpen() const { return file_ != nullptr; }
   void Close();
 

@@ -117,7 +117,7 @@ void WebDevice::Start() {
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
   emscripten_set_gamepadconnected_callback(this, EM_TRUE, OnGamepad);
   std::string error;
-  if (!recorder_.Open(kSessionScriptPath, &error)) {
+  if (!recorder_.Open(kSessionScriptPath, &error, "in the browser")) {
     rz_page_warn(("cannot record the session: " + error).c_str());
   }
 }

@@ -109,6 +109,7 @@
 
   const page = {
     copies: 0,
+    presented: 0,
     titleShownAt: null,
     storage: 'pending',
     syncs: 0,
@@ -117,6 +118,7 @@
 
     present(rgba, width, height) {
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      page.presented += 1;
     },
     copied(copies) {
       page.copies = copies;

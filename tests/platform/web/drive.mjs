@@ -27,9 +27,11 @@ export async function touchscreen(page) {
       touching.set(key, { x: box.x + box.width / 2, y: box.y + box.height / 2, id: nextId++ });
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points() });
     },
+    // Chromium ends the touch points that a touchEnd lists.
     async release(key) {
+      const finger = touching.get(key);
       touching.delete(key);
-      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: points() });
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [finger] });
     },
   };
 }

@@ -44,3 +44,17 @@ test('A on the title ends the game: the page says so and starts it again', async
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('Escape ends the game on any screen, as it closes the desktop window', async () => {
+  const context = await shared.browser.newContext();
+  const { page, problems } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  await page.keyboard.press('b');  // to the level select
+  await waitForCopies(page, 12);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => Module.page.state === 'ended', null, { polling: 20 });
+  const script = await page.evaluate(() => Module.page.script());
+  assert.match(script, /^\d+ close$/m, 'the session ends with the window closed');
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -46,6 +46,44 @@ test('by a gamepad: the same session through its buttons and left stick', async 
   await context.close();
 });
 
+const keyEvents = (script) => script.split('\n').filter((line) => /^\d+ (down|up) /.test(line)).map((line) => line.replace(/^\d+ /, ''));
+
+test('key repeat and two fingers at once reach the game in the order they happened', async () => {
+  const context = await shared.browser.newContext({ hasTouch: true });
+  const { page } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  for (let i = 0; i < 3; i += 1) await page.keyboard.down('ArrowLeft');  // the second and third repeat
+  await waitFrames(page, 1);
+  await page.keyboard.up('ArrowLeft');
+  const touch = await touchscreen(page);
+  await touch.press('right');
+  await waitFrames(page, 1);
+  await touch.press('start');
+  await waitFrames(page, 1);
+  await touch.release('start');
+  await waitFrames(page, 1);
+  await touch.release('right');
+  await waitFrames(page, 2);
+  assert.deepEqual(keyEvents(await page.evaluate(() => Module.page.script())),
+    ['down left', 'down left', 'down left', 'up left', 'down right', 'down start', 'up start', 'up right']);
+  await context.close();
+});
+
+test('only frames that changed are drawn', async () => {
+  const context = await shared.browser.newContext();
+  const { page } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  const before = await page.evaluate(() => ({ ...Module.page }));
+  await waitFrames(page, 20);
+  const after = await page.evaluate(() => ({ ...Module.page }));
+  assert.ok(after.copies >= before.copies + 20);
+  assert.equal(after.presented, before.presented, 'the title does not change, so nothing is drawn');
+  await page.keyboard.down('b');
+  await waitFrames(page, 3);
+  assert.ok(await page.evaluate(() => Module.page.presented) > after.presented, 'the level select is drawn');
+  await context.close();
+});
+
 test('keys held on two sources: the game key goes up only when the last lets go', async () => {
   const context = await shared.browser.newContext({ hasTouch: true });
   const { page } = await openGame(context, shared.site.url);
@@ -58,9 +96,7 @@ test('keys held on two sources: the game key goes up only when the last lets go'
   await waitFrames(page, 2);
   await page.keyboard.up('b');
   await waitFrames(page, 2);
-  const script = await page.evaluate(() => Module.page.script());
-  const events = script.split('\n').filter((line) => /^\d+ (down|up) /.test(line)).map((line) => line.replace(/^\d+ /, ''));
   // Each key-down goes through; only the second release lets the game key go.
-  assert.deepEqual(events, ['down b', 'down b', 'up b']);
+  assert.deepEqual(keyEvents(await page.evaluate(() => Module.page.script())), ['down b', 'down b', 'up b']);
   await context.close();
 });

@@ -48,6 +48,32 @@ test('a record survives a reload and shows in the level list', async () => {
   await context.close();
 });
 
+test('the settings the game makes are kept in IndexedDB', async () => {
+  const context = await shared.browser.newContext();
+  const { page, problems } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  await storedEverything(page);
+  const { file, stored } = await page.evaluate(async () => {
+    const file = Module.FS.readFile('/settings/settings.txt', { encoding: 'utf8' });
+    const db = await new Promise((done, fail) => {
+      const request = indexedDB.open('/settings');
+      request.onsuccess = () => done(request.result);
+      request.onerror = () => fail(request.error);
+    });
+    const entry = await new Promise((done, fail) => {
+      const request = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/settings/settings.txt');
+      request.onsuccess = () => done(request.result);
+      request.onerror = () => fail(request.error);
+    });
+    db.close();
+    return { file, stored: entry ? new TextDecoder().decode(entry.contents) : null };
+  });
+  assert.match(file, /KeyPress\/Mode=0/, 'the key-press sound is switched off');
+  assert.equal(stored, file);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 test('a browser that refuses storage plays on, with records for the session only', async () => {
   const context = await shared.browser.newContext();
   await context.addInitScript(() => {
