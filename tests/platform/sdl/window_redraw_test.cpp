@@ -92,6 +92,12 @@ TEST(DesktopWindow, ScalesTheFrameSharplyAndRedrawsOnlyWhatChanged) {
     window.Redraw();
     EXPECT_EQ(window.Scale(), 3);
     ExpectSurfaceShows(sdlWindow, frame, 3);
+    // Full screen and back: the surface is made anew each time and drawn whole.
+    for (int toggle = 0; toggle < 2; ++toggle) {
+      window.ToggleFullscreen();
+      window.Redraw();
+      ExpectSurfaceShows(sdlWindow, frame, window.Scale());
+    }
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   unsetenv("SDL_VIDEODRIVER");
