@@ -1,9 +1,52 @@
 #include "platform/sdl/window.h"
 
+#include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(RZ_HAVE_X11)
+#include <X11/Xatom.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
 namespace platform::sdl {
+
+namespace {
+
+// Whether something will honour a full-screen request. Under X that is the window manager, and
+// without one (a bare X server, a kiosk) nothing does: SDL then believes the window fills the
+// screen while it keeps its size, and the picture is drawn for a screen the window shows a corner
+// of. A window manager says it is there with its check window on the root window.
+bool FullscreenIsHonoured(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(RZ_HAVE_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    return true;
+  }
+  Display* display = info.info.x11.display;
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) {
+    return false;
+  }
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                  &type, &format, &count, &after, &data) == Success &&
+               type == XA_WINDOW && count == 1;
+  if (data != nullptr) {
+    XFree(data);
+  }
+  return found;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
+}  // namespace
 
 DesktopWindow::~DesktopWindow() { Destroy(); }
 
@@ -16,9 +59,6 @@ bool DesktopWindow::Create(const std::string& title, int scale, bool fullscreen,
     scale = std::min(scale, fits);
   }
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
-  if (fullscreen) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  }
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              kScreenWidth * scale, kScreenHeight * scale, flags);
   if (window_ == nullptr) {
@@ -43,6 +83,9 @@ bool DesktopWindow::Create(const std::string& title, int scale, bool fullscreen,
       return false;
     }
   }
+  if (fullscreen) {
+    ToggleFullscreen();
+  }
   dirty_ = true;
   return true;
 }
@@ -61,6 +104,7 @@ void DesktopWindow::Destroy() {
     window_ = nullptr;
   }
   shown_ = false;
+  covering_ = false;
 }
 
 void DesktopWindow::SetTitle(const std::string& title) {
@@ -111,9 +155,45 @@ void DesktopWindow::ToggleFullscreen() {
   if (window_ == nullptr) {
     return;
   }
-  bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (covering_) {
+    Uncover();
+  } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+  } else if (FullscreenIsHonoured(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    Cover();
+  }
   dirty_ = true;
+}
+
+bool DesktopWindow::IsFullscreen() const {
+  return window_ != nullptr &&
+         (covering_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+}
+
+// Full screen by hand, where nothing else does it: a borderless window over the whole display,
+// the picture at the largest whole scale that fits, black around it.
+void DesktopWindow::Cover() {
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+    return;
+  }
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+  SDL_SetWindowSize(window_, bounds.w, bounds.h);
+  SDL_RaiseWindow(window_);
+  covering_ = true;
+}
+
+void DesktopWindow::Uncover() {
+  SDL_SetWindowBordered(window_, SDL_TRUE);
+  SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+  SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+  covering_ = false;
 }
 
 SDL_Rect DesktopWindow::Placement(int* scale) const {

@@ -33,7 +33,10 @@ class DesktopWindow {
   void Show();
   void Hide();
   void Raise();
+  // Full screen on and off. Where a window manager honours it, as the desktop's own full screen;
+  // where none does (an X server without one), by a borderless window over the whole display.
   void ToggleFullscreen();
+  bool IsFullscreen() const;
 
   // Shows a frame. A frame equal to the one on screen is not drawn again unless the window needs
   // a redraw (exposed, resized). Returns true when it drew.
@@ -54,6 +57,8 @@ class DesktopWindow {
   bool DrawOnSurface(bool whole, const uint16_t* previous);
   void DrawWithRenderer();
   void MapColours(const SDL_PixelFormat* format);
+  void Cover();
+  void Uncover();
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
@@ -67,6 +72,8 @@ class DesktopWindow {
   std::vector<uint16_t> previous_ = std::vector<uint16_t>(kScreenPixels, 0);
   bool dirty_ = true;
   bool shown_ = false;
+  bool covering_ = false;   // full screen by hand
+  SDL_Rect windowed_{};     // where the window was before it covered the display
   uint64_t draws_ = 0;
 };
 

@@ -238,6 +238,69 @@ TEST_F(WindowTest, KeysTakeTheGameFromTheTitleToALevelAndBack) {
   EXPECT_NE(sound.find_first_not_of('\0'), std::string::npos) << "no clip reached the sound device";
 }
 
+// The picture in the middle of a capture, at the largest whole scale that fits it, with black
+// around it: what full screen shows.
+int CenteredMismatches(const Capture& capture, const Picture& frame) {
+  const int scale = std::min(capture.width / kWidth, capture.height / kHeight);
+  if (scale < 1) return kWidth * kHeight;
+  const int left = (capture.width - kWidth * scale) / 2;
+  const int top = (capture.height - kHeight * scale) / 2;
+  Capture middle;
+  middle.width = kWidth * scale;
+  middle.height = kHeight * scale;
+  for (int y = 0; y < middle.height; ++y) {
+    const uint8_t* row = &capture.rgb[(static_cast<size_t>(top + y) * capture.width + left) * 3];
+    middle.rgb.insert(middle.rgb.end(), row, row + middle.width * 3);
+  }
+  int wrong = Mismatches(middle, frame);
+  for (const auto& [x, y] : {std::pair<int, int>{0, 0}, {capture.width - 1, capture.height - 1}}) {
+    const uint8_t* at = &capture.rgb[(static_cast<size_t>(y) * capture.width + x) * 3];
+    if ((left > 0 || top > 0) && (at[0] | at[1] | at[2]) != 0) ++wrong;  // the border is black
+  }
+  return wrong;
+}
+
+TEST_F(WindowTest, FullScreenCoversTheScreenEvenWithoutAWindowManagerAndF11AlwaysReturns) {
+  int titleFrame = 0;
+  std::map<int, Picture> frames = HeadlessFrames("", 20, [&](const Trace& trace) {
+    for (const TraceFrame& f : trace.frames) {
+      if (f.ran == 0 && titleFrame == 0) titleFrame = f.frame;
+    }
+    return std::vector<int>{titleFrame};
+  });
+  ASSERT_GT(titleFrame, 0);
+  const int screenWidth = DisplayWidth(x_.Raw(), DefaultScreen(x_.Raw()));
+  const int screenHeight = DisplayHeight(x_.Raw(), DefaultScreen(x_.Raw()));
+  GameProcess game({"--root", root_, "--mute", "--fullscreen"}, dir_.Path(), "game");
+  Window window = x_.WaitForWindowOf(game.Pid(), 15000);
+  ASSERT_NE(window, 0u) << game.Output();
+  // Full screen: the window is the screen's size and shows the whole picture in its middle; in a
+  // window: smaller than the screen, the picture filling it.
+  auto shows = [&](bool full) {
+    for (int waited = 0; waited <= 8000; waited += 40) {
+      Capture capture;
+      if (x_.Grab(window, &capture)) {
+        const bool covers = capture.width == screenWidth && capture.height == screenHeight;
+        if (full && covers && CenteredMismatches(capture, frames[titleFrame]) == 0) return true;
+        if (!full && !covers && Mismatches(capture, frames[titleFrame]) == 0) return true;
+      }
+      usleep(40000);
+    }
+    return false;
+  };
+  EXPECT_TRUE(shows(true)) << "--fullscreen does not show the whole picture over the whole screen";
+  for (int round = 0; round < 2; ++round) {
+    Press(window, "F11");
+    EXPECT_TRUE(shows(false)) << "F11 did not bring the window back, round " << round;
+    Press(window, "F11");
+    EXPECT_TRUE(shows(true)) << "F11 did not go full screen again, round " << round;
+  }
+  Press(window, "Escape");
+  int code = -1;
+  ASSERT_TRUE(game.Wait(10000, &code)) << "Escape did not end the game";
+  EXPECT_EQ(code, 0) << game.Output();
+}
+
 TEST_F(WindowTest, ADamagedPackIsNamedInAMessageBoxAndThenTheGameRuns) {
   std::string root = FreshRoot("damaged-root");
   std::filesystem::resize_file(root + "/Graph/vornsel.dat", 100000);
