@@ -109,5 +109,13 @@ void CopyPixelRun(Rgb565* to, const Rgb565* from, size_t count) {
     from += Piece;
     count -= Piece;
   }
-  std::memcpy(to, from, count * sizeof(Rgb565));
+  // What is left, a row or a few, in 16-byte moves, the last one overlapping the one before: a
+  // string move would spend longer starting than copying.
+  if (count < static_cast<size_t>(Chunk)) {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+    return;
+  }
+  size_t i = 0;
+  for (; i + Chunk <= count; i += Chunk) std::memcpy(to + i, from + i, Chunk * sizeof(Rgb565));
+  if (i < count) std::memcpy(to + count - Chunk, from + count - Chunk, Chunk * sizeof(Rgb565));
 }

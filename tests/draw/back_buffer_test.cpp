@@ -194,4 +194,28 @@ TEST_F(BackBufferTest, BlitsMatchThePixelByPixelBlitOnRandomRectangles) {
   }
 }
 
+// Runs of every length up to several pieces, and the whole picture, at every alignment of a pixel:
+// exactly the source's pixels, and nothing on either side.
+TEST(CopyPixelRun, CopiesExactlyTheRunAndNothingBeside) {
+  std::mt19937 random(4);
+  std::vector<Rgb565> from(ScreenWidth * ScreenHeight + 16);
+  for (Rgb565& p : from) p = static_cast<Rgb565>(random());
+  std::vector<Rgb565> to(from.size() + 32);
+  std::vector<size_t> counts;
+  for (size_t count = 0; count <= 4000; ++count) counts.push_back(count);
+  for (size_t count : {size_t{7744}, size_t{ScreenWidth * ScreenHeight - 1}, size_t{ScreenWidth * ScreenHeight}}) {
+    counts.push_back(count);
+  }
+  for (size_t count : counts) {
+    const size_t at = count % 7, offset = count % 5;
+    std::fill(to.begin(), to.end(), Rgb565{0xA5A5});
+    CopyPixelRun(to.data() + 8 + at, from.data() + offset, count);
+    for (size_t i = 0; i < to.size(); ++i) {
+      const bool inside = i >= 8 + at && i < 8 + at + count;
+      const Rgb565 want = inside ? from[offset + i - 8 - at] : Rgb565{0xA5A5};
+      ASSERT_EQ(to[i], want) << "run of " << count << ", pixel " << i;
+    }
+  }
+}
+
 }  // namespace
