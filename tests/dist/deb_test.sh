@@ -30,26 +30,8 @@ for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 zlib1g; do
 done
 [ "$(field Description | wc -l)" -ge 3 ] || fail "the description has no body: $(field Description)"
 
-expected="./usr/games/razezade
-./usr/games/razezade-levels
-./usr/games/razezade-pack
-./usr/share/applications/$app_id.desktop
-./usr/share/doc/razezade/LICENSE
-./usr/share/doc/razezade/README.md
-./usr/share/doc/razezade/changelog.gz
-./usr/share/doc/razezade/copyright
-./usr/share/icons/hicolor/128x128/apps/$app_id.png
-./usr/share/icons/hicolor/16x16/apps/$app_id.png
-./usr/share/icons/hicolor/256x256/apps/$app_id.png
-./usr/share/icons/hicolor/32x32/apps/$app_id.png
-./usr/share/icons/hicolor/48x48/apps/$app_id.png
-./usr/share/icons/hicolor/64x64/apps/$app_id.png
-./usr/share/man/man1/razezade-levels.1.gz
-./usr/share/man/man1/razezade-pack.1.gz
-./usr/share/man/man6/razezade.6.gz
-./usr/share/metainfo/$app_id.metainfo.xml
-./usr/share/razezade/Graph/vornsel.dat
-./usr/share/razezade/Graph/vornsel.idx"
+# The installed layout under /usr, the programs in /usr/games.
+expected="$(sed 's|^bin/|games/|; s|^|./usr/|' "$(dirname "$0")/installed_files.txt" | LC_ALL=C sort)"
 actual="$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort)"
 if [ "$actual" != "$expected" ]; then
   fail "dpkg-deb -c differs from the layout:"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The installed game as a player finds it: the files in their places, every program's version,
-# manual pages that render and name every option --help lists, a desktop entry and AppStream
-# metadata that validate, icons at their sizes, and the installed game playing the pack exactly.
+# The installed game as a player finds it: the files in their places (installed_files.txt),
+# every program's version, manual pages that render and name every option --help lists, a
+# desktop entry and AppStream metadata that validate, icons at their sizes, and the installed game
+# playing the pack exactly.
 # Usage: layout_test.sh WORK_DIR VERSION GOLDEN_DIR
 set -uo pipefail
 work="$1"
@@ -15,26 +16,7 @@ fail() {
   status=1
 }
 
-expected="./bin/razezade
-./bin/razezade-levels
-./bin/razezade-pack
-./share/applications/$app_id.desktop
-./share/doc/razezade/LICENSE
-./share/doc/razezade/README.md
-./share/doc/razezade/changelog.gz
-./share/doc/razezade/copyright
-./share/icons/hicolor/128x128/apps/$app_id.png
-./share/icons/hicolor/16x16/apps/$app_id.png
-./share/icons/hicolor/256x256/apps/$app_id.png
-./share/icons/hicolor/32x32/apps/$app_id.png
-./share/icons/hicolor/48x48/apps/$app_id.png
-./share/icons/hicolor/64x64/apps/$app_id.png
-./share/man/man1/razezade-levels.1.gz
-./share/man/man1/razezade-pack.1.gz
-./share/man/man6/razezade.6.gz
-./share/metainfo/$app_id.metainfo.xml
-./share/razezade/Graph/vornsel.dat
-./share/razezade/Graph/vornsel.idx"
+expected="$(sed 's|^|./|' "$(dirname "$0")/installed_files.txt" | LC_ALL=C sort)"
 actual="$(cd "$prefix" && find . -type f -o -type l | LC_ALL=C sort)"
 if [ "$actual" != "$expected" ]; then
   fail "the installed files differ from the layout:"
