@@ -180,6 +180,7 @@
       });
     },
     storing() { return syncing || syncAgain; },
+    audioState() { return audio === null ? 'locked' : audio.state; },
     warn(text) { console.warn('razezade: ' + text); },
     lock(name, id) {
       if (!navigator.locks) return Promise.resolve(0);

@@ -31,6 +31,8 @@ test('by the touch buttons: the same session through touches', async () => {
   assert.ok(await page.locator('#controls').isVisible(), 'touch devices show the buttons');
   const captures = await playLevelZero(page, await touchscreen(page));
   await checkSession(page, captures);
+  const sound = await page.evaluate(() => ({ ...Module.page.sound }));
+  assert.ok(sound.played >= 3, `the first touch let the sounds play (${sound.played} played)`);
   assert.deepEqual(problems, []);
   await context.close();
 });
@@ -42,6 +44,26 @@ test('by a gamepad: the same session through its buttons and left stick', async 
   assert.ok(!(await page.locator('#controls').isVisible()), 'no touch buttons without a touch screen');
   const captures = await playLevelZero(page, gamepad(page));
   await checkSession(page, captures);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('a clip cuts off the one before it, and stopping is immediate', async () => {
+  const context = await shared.browser.newContext();
+  const { page, problems } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  await page.keyboard.press('c');  // a key the game does not use, as the first gesture
+  await page.waitForFunction(() => Module.page.audioState() === 'running', null, { polling: 20 });
+  const counts = await page.evaluate(() => {
+    const second = new Uint8Array(22050 * 2);  // a second of silence, 16-bit mono
+    const before = { ...Module.page.sound };
+    Module.page.play(second, 1, 22050, 16);
+    Module.page.play(second, 1, 22050, 16);
+    const cut = Module.page.sound.stopped - before.stopped;
+    Module.page.stop();
+    return { played: Module.page.sound.played - before.played, cut, stopped: Module.page.sound.stopped - before.stopped };
+  });
+  assert.deepEqual(counts, { played: 2, cut: 1, stopped: 2 });
   assert.deepEqual(problems, []);
   await context.close();
 });
