@@ -12,9 +12,7 @@
 typedef char16_t WCHAR;
 typedef WCHAR* LPWSTR;
 typedef const WCHAR* LPCWSTR;
-typedef const char* LPCSTR;
 typedef int32_t BOOL;
-typedef uint8_t BYTE;
 typedef uint16_t WORD;
 typedef uint32_t DWORD;
 typedef int32_t LONG;
@@ -113,9 +111,7 @@ void Sleep(DWORD milliseconds);
 
 // ---- Sound --------------------------------------------------------------------------------------
 
-constexpr DWORD SND_SYNC = 0x0000;
 constexpr DWORD SND_ASYNC = 0x0001;
-constexpr DWORD SND_NODEFAULT = 0x0002;
 constexpr DWORD SND_MEMORY = 0x0004;
 
 // With SND_MEMORY, sound is the address of a whole WAV file image. A null sound stops all sound.
@@ -123,18 +119,13 @@ BOOL PlaySoundW(LPCWSTR sound, HMODULE module, DWORD flags);
 
 // ---- Windows and messages -----------------------------------------------------------------------
 
-constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_QUIT = 0x0012;
-constexpr UINT WM_ACTIVATE = 0x0006;
-constexpr UINT WM_SETFOCUS = 0x0007;
-constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
-constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_USER = 0x0400;
 
@@ -214,17 +205,10 @@ HANDLE CreateMutexW(SECURITY_ATTRIBUTES* security, BOOL initialOwner, LPCWSTR na
 
 constexpr DWORD GX_FULLSCREEN = 0x01;
 constexpr int GX_NORMALKEYS = 0x02;
-constexpr int GX_LANDSCAPEKEYS = 0x03;
 
 // Display format flags (ffFormat).
-constexpr DWORD kfLandscape = 0x8;
-constexpr DWORD kfPalette = 0x10;
 constexpr DWORD kfDirect = 0x20;
-constexpr DWORD kfDirect555 = 0x40;
 constexpr DWORD kfDirect565 = 0x80;
-constexpr DWORD kfDirect888 = 0x100;
-constexpr DWORD kfDirect444 = 0x200;
-constexpr DWORD kfDirectInverted = 0x400;
 
 struct GXDisplayProperties {
   DWORD cxWidth;
@@ -261,13 +245,11 @@ void* GXBeginDraw();
 int GXEndDraw();
 GXDisplayProperties GXGetDisplayProperties();
 int GXOpenInput();
-int GXCloseInput();
 GXKeyList GXGetDefaultKeys(int options);
 
 // ---- Configuration manager ----------------------------------------------------------------------
 
 constexpr DWORD CFGFLAG_PROCESS = 0x0001;
-constexpr DWORD CFGFLAG_METADATA = 0x0002;
 
 // Applies the settings of a provisioning document (wap-provisioningdoc, characteristic, parm).
 // resultDocument may be null; when given it receives null (no result document is produced).

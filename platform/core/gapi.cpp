@@ -73,6 +73,4 @@ GXDisplayProperties GXGetDisplayProperties() {
 
 int GXOpenInput() { return 1; }
 
-int GXCloseInput() { return 1; }
-
 GXKeyList GXGetDefaultKeys(int /*options*/) { return platform::DefaultKeyList(); }

@@ -66,8 +66,6 @@ class SdlDevice : public Device {
   std::function<void()> onFirstCopy;
   int DisplayCopies() const { return copies_; }
   DesktopWindow& Window() { return window_; }
-  AudioPlayer& Audio() { return audio_; }
-  const DesktopClock& Clock() const { return clock_; }
 
   // Device
   DWORD TickCount() override;

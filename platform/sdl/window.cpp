@@ -107,12 +107,6 @@ void DesktopWindow::Destroy() {
   covering_ = false;
 }
 
-void DesktopWindow::SetTitle(const std::string& title) {
-  if (window_ != nullptr) {
-    SDL_SetWindowTitle(window_, title.c_str());
-  }
-}
-
 void DesktopWindow::SetIcon(const IconPixels& icon) {
   if (window_ == nullptr || icon.argb.empty()) {
     return;

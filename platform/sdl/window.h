@@ -28,7 +28,6 @@ class DesktopWindow {
   bool IsCreated() const { return window_ != nullptr; }
   Uint32 Id() const { return window_ == nullptr ? 0 : SDL_GetWindowID(window_); }
 
-  void SetTitle(const std::string& title);
   void SetIcon(const IconPixels& icon);
   void Show();
   void Hide();
