@@ -7,9 +7,9 @@
 namespace rz::tools {
 
 struct LevelCell {
-    int level = -1;  // -1 when the offset lies outside the table
-    int x = 0;
-    int y = 0;
+  int level = -1;  // -1 when the offset lies outside the table
+  int x = 0;
+  int y = 0;
 };
 
 LevelCell CellAtOffset(std::size_t offset);

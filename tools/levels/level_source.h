@@ -20,16 +20,16 @@
 namespace rz::levels {
 
 struct SourceLevel {
-    int index = 0;
-    std::optional<int> flips;  // the recorded fewest flips; nullopt when recorded unsolvable
-    Board board = 0;
-    int line = 0;  // line of the header
+  int index = 0;
+  std::optional<int> flips;  // the recorded fewest flips; nullopt when recorded unsolvable
+  Board board = 0;
+  int line = 0;  // line of the header
 };
 
 // A fault in a source, with its message already in "file:line: what" form.
 class SourceError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // Parses the text of a source; `fileName` only names it in messages. Checks the syntax only.

@@ -20,9 +20,9 @@ using Board = uint64_t;
 using FlipSet = uint64_t;
 
 struct Cell {
-    int x;
-    int y;
-    bool operator==(const Cell& other) const { return x == other.x && y == other.y; }
+  int x;
+  int y;
+  bool operator==(const Cell& other) const { return x == other.x && y == other.y; }
 };
 
 constexpr int CellBit(int x, int y) { return kBoardSide * y + x; }

@@ -16,18 +16,22 @@ constexpr int kExitUsage = 2;
 const char* const kToolHelp =
     "usage: razezade-pack COMMAND ARGS...\n"
     "\n"
-    "Builds and inspects RazezAde resource packs: the index vornsel.idx (28-byte records: a 20-byte\n"
+    "Builds and inspects RazezAde resource packs: the index vornsel.idx (28-byte records: a "
+    "20-byte\n"
     "NUL-terminated name, the entry's offset and a third field, little-endian int32) and the data\n"
     "file vornsel.dat.\n"
     "\n"
     "commands:\n"
     "  build MANIFEST OUTDIR             make OUTDIR/vornsel.idx and OUTDIR/vornsel.dat\n"
     "  list PACKDIR                      show every index record\n"
-    "  extract PACKDIR NAME OUT [--png]  write one entry's bytes, or a picture as the game shows it\n"
+    "  extract PACKDIR NAME OUT [--png]  write one entry's bytes, or a picture as the game shows "
+    "it\n"
     "  verify PACKDIR                    check every entry the game reads\n"
     "\n"
-    "'razezade-pack COMMAND --help' describes a command; 'razezade-pack --version' shows the version.\n"
-    "Exit status: 0 on success, 1 when a file is faulty or cannot be read or written, 2 on bad usage.\n";
+    "'razezade-pack COMMAND --help' describes a command; 'razezade-pack --version' shows the "
+    "version.\n"
+    "Exit status: 0 on success, 1 when a file is faulty or cannot be read or written, 2 on bad "
+    "usage.\n";
 
 const char* const kBuildHelp =
     "usage: razezade-pack build MANIFEST OUTDIR\n"
@@ -35,7 +39,8 @@ const char* const kBuildHelp =
     "Writes OUTDIR/vornsel.idx and OUTDIR/vornsel.dat (OUTDIR is created if needed). Both files\n"
     "are written beside their names (NAME.tmp) and renamed into place only when complete, one\n"
     "after the other: the index first, keeping a copy of the old one (vornsel.idx.old) until the\n"
-    "data file is in place too. Should the data file fail to go in, the old index is put back, so a\n"
+    "data file is in place too. Should the data file fail to go in, the old index is put back, so "
+    "a\n"
     "failed build leaves the old pack as it was. A manifest without entries is refused.\n"
     "\n"
     "MANIFEST is a text file with one entry a line: NAME SOURCE, separated by white space; SOURCE\n"
@@ -44,10 +49,12 @@ const char* const kBuildHelp =
     "once. Entries go into the data file in manifest order; each record's third field holds the\n"
     "entry's length.\n"
     "\n"
-    "A .png SOURCE becomes the pack's picture layout: TGA type 1, no image id, a colour map of 256\n"
+    "A .png SOURCE becomes the pack's picture layout: TGA type 1, no image id, a colour map of "
+    "256\n"
     "entries x 24 bits (B G R) from entry 0, 8-bit indices, bottom-left origin, bottom row first,\n"
     "then 2 trailing bytes. Every pixel must be opaque, and there may be at most 256 colours. The\n"
-    "game's pictures must have their sizes: front.tga, levelselect.tga, help.tga 176x220; game.tga\n"
+    "game's pictures must have their sizes: front.tga, levelselect.tga, help.tga 176x220; "
+    "game.tga\n"
     "176x44; green.tga, blue.tga, selector.tga 22x22; font.tga 256x120. Any other SOURCE goes in\n"
     "byte for byte; a sound larger than the game's block for it (startup.wav 86000, select.wav\n"
     "3000, click.wav 6000 bytes) is refused.\n";
@@ -66,7 +73,8 @@ const char* const kExtractHelp =
     "Writes the bytes of entry NAME (the first record of that name, as the game finds it) to OUT,\n"
     "from its offset as far as the next entry or the end of vornsel.dat.\n"
     "\n"
-    "With --png, NAME must be one of the game's pictures; it is decoded exactly as the game decodes\n"
+    "With --png, NAME must be one of the game's pictures; it is decoded exactly as the game "
+    "decodes\n"
     "it at its size (header ignored, colours cut to Rgb565) and saved as an RGB PNG, each channel\n"
     "widened by repeating its top bits.\n";
 
@@ -74,10 +82,12 @@ const char* const kVerifyHelp =
     "usage: razezade-pack verify PACKDIR\n"
     "\n"
     "Checks every entry the game reads and prints one line per entry:\n"
-    "  pictures   present; TGA type 1, 8 bits per pixel, a 256-entry 24-bit colour map, bottom-left\n"
+    "  pictures   present; TGA type 1, 8 bits per pixel, a 256-entry 24-bit colour map, "
+    "bottom-left\n"
     "             origin, the header's size equal to the size the game decodes it at, and enough\n"
     "             bytes for every pixel before the next entry\n"
-    "  sounds     startup.wav, select.wav, click.wav: valid RIFF/WAVE PCM files whose RIFF size fits\n"
+    "  sounds     startup.wav, select.wav, click.wav: valid RIFF/WAVE PCM files whose RIFF size "
+    "fits\n"
     "             the entry and the game's block (86000, 3000, 6000 bytes)\n"
     "  levels.dat exactly 6400 bytes, every cell 0 or 1\n"
     "Exits 1 if any entry is faulty.\n";
@@ -85,67 +95,70 @@ const char* const kVerifyHelp =
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 int Usage(const std::string& message, const char* help) {
-    std::cerr << "razezade-pack: " << message << "\n\n" << help;
-    return kExitUsage;
+  std::cerr << "razezade-pack: " << message << "\n\n" << help;
+  return kExitUsage;
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.empty()) return Usage("no command given", kToolHelp);
-    const std::string& command = args[0];
-    if (IsHelp(command)) {
-        std::cout << kToolHelp;
-        return 0;
-    }
-    if (command == "--version") {
-        std::cout << "razezade-pack " RZ_VERSION "\n";
-        return 0;
-    }
-    struct Command {
-        const char* name;
-        const char* help;
-    };
-    const Command commands[] = {
-        {"build", kBuildHelp}, {"list", kListHelp}, {"extract", kExtractHelp}, {"verify", kVerifyHelp}};
-    const char* help = nullptr;
-    for (const Command& known : commands) {
-        if (command == known.name) help = known.help;
-    }
-    if (!help) return Usage("unknown command \"" + command + "\"", kToolHelp);
+  if (args.empty()) return Usage("no command given", kToolHelp);
+  const std::string& command = args[0];
+  if (IsHelp(command)) {
+    std::cout << kToolHelp;
+    return 0;
+  }
+  if (command == "--version") {
+    std::cout << "razezade-pack " RZ_VERSION "\n";
+    return 0;
+  }
+  struct Command {
+    const char* name;
+    const char* help;
+  };
+  const Command commands[] = {{"build", kBuildHelp},
+                              {"list", kListHelp},
+                              {"extract", kExtractHelp},
+                              {"verify", kVerifyHelp}};
+  const char* help = nullptr;
+  for (const Command& known : commands) {
+    if (command == known.name) help = known.help;
+  }
+  if (!help) return Usage("unknown command \"" + command + "\"", kToolHelp);
 
-    std::vector<std::string> operands;
-    bool png = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (IsHelp(args[i])) {
-            std::cout << help;
-            return 0;
-        }
-        if (args[i] == "--png" && command == "extract") {
-            png = true;
-        } else if (args[i].size() > 1 && args[i][0] == '-') {
-            return Usage(command + ": unknown option \"" + args[i] + "\"", help);
-        } else {
-            operands.push_back(args[i]);
-        }
+  std::vector<std::string> operands;
+  bool png = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      std::cout << help;
+      return 0;
     }
-    const std::size_t wanted = command == "build" ? 2 : command == "extract" ? 3 : 1;
-    if (operands.size() != wanted) {
-        return Usage(command + ": expected " + std::to_string(wanted) + " arguments, got " +
-                         std::to_string(operands.size()),
-                     help);
+    if (args[i] == "--png" && command == "extract") {
+      png = true;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return Usage(command + ": unknown option \"" + args[i] + "\"", help);
+    } else {
+      operands.push_back(args[i]);
     }
-    if (command == "build") return rz::pack::BuildPack(operands[0], operands[1], std::cout);
-    if (command == "list") return rz::pack::ListPack(operands[0], std::cout);
-    if (command == "extract") return rz::pack::ExtractEntry(operands[0], operands[1], operands[2], png, std::cout);
-    return rz::pack::VerifyPack(operands[0], std::cout);
+  }
+  const std::size_t wanted = command == "build" ? 2 : command == "extract" ? 3 : 1;
+  if (operands.size() != wanted) {
+    return Usage(command + ": expected " + std::to_string(wanted) + " arguments, got " +
+                     std::to_string(operands.size()),
+                 help);
+  }
+  if (command == "build") return rz::pack::BuildPack(operands[0], operands[1], std::cout);
+  if (command == "list") return rz::pack::ListPack(operands[0], std::cout);
+  if (command == "extract")
+    return rz::pack::ExtractEntry(operands[0], operands[1], operands[2], png, std::cout);
+  return rz::pack::VerifyPack(operands[0], std::cout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const std::exception& error) {
-        std::cerr << "razezade-pack: " << error.what() << "\n";
-        return kExitFault;
-    }
+  try {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& error) {
+    std::cerr << "razezade-pack: " << error.what() << "\n";
+    return kExitFault;
+  }
 }

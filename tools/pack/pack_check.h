@@ -14,11 +14,11 @@
 namespace rz::pack {
 
 struct EntryCheck {
-    const GameEntry* entry = nullptr;
-    std::string fault;       // empty when the entry is sound; else it names the file and the fault
-    std::string detail;      // what a sound entry holds, e.g. "176x220 colour-mapped TGA"
-    std::size_t length = 0;  // the entry's bytes as far as the next entry (sound entries)
-    uint32_t offset = 0;     // where the game finds it (sound entries)
+  const GameEntry* entry = nullptr;
+  std::string fault;       // empty when the entry is sound; else it names the file and the fault
+  std::string detail;      // what a sound entry holds, e.g. "176x220 colour-mapped TGA"
+  std::size_t length = 0;  // the entry's bytes as far as the next entry (sound entries)
+  uint32_t offset = 0;     // where the game finds it (sound entries)
 };
 
 // One check for each of the game's entries, in the game's order. Throws std::runtime_error naming
@@ -28,6 +28,7 @@ std::vector<EntryCheck> CheckPack(const std::filesystem::path& packDir);
 
 // The fault of a WAV entry of `size` bytes (as far as the next entry) whose clip block holds
 // `blockBytes`, or empty; *detail tells the format of a sound one.
-std::string CheckWaveEntry(const uint8_t* bytes, std::size_t size, std::size_t blockBytes, std::string* detail);
+std::string CheckWaveEntry(const uint8_t* bytes, std::size_t size, std::size_t blockBytes,
+                           std::string* detail);
 
 }  // namespace rz::pack

@@ -9,11 +9,11 @@ namespace rz::pack {
 enum class EntryKind { Picture, Wave, Levels };
 
 struct GameEntry {
-    const char* name;
-    EntryKind kind;
-    int width;               // pictures: the size the game decodes the entry at
-    int height;
-    std::size_t blockBytes;  // waves: the block the clip is read into; levels: the table
+  const char* name;
+  EntryKind kind;
+  int width;  // pictures: the size the game decodes the entry at
+  int height;
+  std::size_t blockBytes;  // waves: the block the clip is read into; levels: the table
 };
 
 inline constexpr GameEntry kGameEntries[] = {
@@ -36,10 +36,10 @@ inline constexpr std::size_t kPixelIndexOffset = 786;
 inline constexpr std::size_t kMaxEntryNameLength = 19;
 
 inline const GameEntry* FindGameEntry(const std::string& name) {
-    for (const GameEntry& entry : kGameEntries) {
-        if (name == entry.name) return &entry;
-    }
-    return nullptr;
+  for (const GameEntry& entry : kGameEntries) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
 }
 
 }  // namespace rz::pack

@@ -38,7 +38,8 @@ std::string PackReport(const std::string& packDir, const std::string& where) {
   std::string report = "the resource pack in " + packDir + "/ is damaged, " +
                        std::to_string(faults.size()) +
                        (faults.size() == 1 ? " entry is faulty:" : " entries are faulty:");
-  for (size_t i = 0; i < faults.size() && i < kFaultsShown; ++i) report += "\n  " + faults[i];
+  for (size_t i = 0; i < faults.size() && i < kFaultsShown; ++i)
+    report += "\n  " + faults[i];
   if (faults.size() > kFaultsShown) {
     report += "\n  and " + std::to_string(faults.size() - kFaultsShown) + " more";
   }

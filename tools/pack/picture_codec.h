@@ -9,9 +9,9 @@
 namespace rz::pack {
 
 struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;  // width * height * 4 bytes, rows top first, R G B A
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 4 bytes, rows top first, R G B A
 };
 
 // Any PNG, expanded to 8-bit RGBA. Throws std::runtime_error naming the file and the fault.
