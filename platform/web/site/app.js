@@ -219,6 +219,11 @@
     script() { return Module.FS.readFile('/session.script', { encoding: 'utf8' }); },
   };
   document.getElementById('again').addEventListener('click', () => window.location.reload());
+  // A tab that goes away right after a save still stores it: every save is stored at the next
+  // frame, and once more when the page is hidden.
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') page.sync();
+  });
 
   // ---- touch buttons: each held exactly as long as its finger stays ----
   const fingers = new Map();  // pointer id -> button element
