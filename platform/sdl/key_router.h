@@ -39,7 +39,7 @@ class KeyRouter {
 // kPress and up again only below kRelease, so a stick resting near the threshold does not chatter.
 class StickAxis {
  public:
-  static constexpr int kPress = 16000;    // about half way
+  static constexpr int kPress = 16000;  // about half way
   static constexpr int kRelease = 10000;
 
   // Feeds a new axis value; reports each transition through the callback, the old direction's

@@ -5,14 +5,18 @@
 #include "platform/device.h"
 #include "platform/web/web_device.h"
 
+// clang-format off
 EM_JS(void, rz_page_ended, (int otherCopy), { Module.page.ended(otherCopy !== 0); });
+// clang-format on
 
 // The page's touch buttons, in the order the page numbers them.
 extern "C" EMSCRIPTEN_KEEPALIVE void rz_touch(int button, int down) {
-  static const short kKeys[] = {platform::kVkUp, platform::kVkDown, platform::kVkLeft, platform::kVkRight,
-                                platform::kVkA,  platform::kVkB,    platform::kVkStart};
+  static const short kKeys[] = {platform::kVkUp,    platform::kVkDown, platform::kVkLeft,
+                                platform::kVkRight, platform::kVkA,    platform::kVkB,
+                                platform::kVkStart};
   platform::web::WebDevice* device = platform::web::RunningDevice();
-  if (device == nullptr || button < 0 || button >= static_cast<int>(sizeof kKeys / sizeof kKeys[0])) {
+  if (device == nullptr || button < 0 ||
+      button >= static_cast<int>(sizeof kKeys / sizeof kKeys[0])) {
     return;
   }
   device->Queue(platform::web::WebDevice::TouchSource(button), kKeys[button], down != 0);

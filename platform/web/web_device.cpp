@@ -10,6 +10,7 @@
 #include "platform/host_interface.h"
 #include "platform/sdl/wave.h"
 
+// clang-format off
 // The page's side (platform/web/site/app.js) keeps its helpers in Module.page.
 EM_JS(void, rz_page_present, (const uint8_t* rgba, int width, int height), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
@@ -30,6 +31,7 @@ EM_JS(void, rz_page_unlock, (int id), { Module.page.unlock(id); });
 EM_ASYNC_JS(int, rz_page_lock_held, (const char* name), {
   return await Module.page.lockHeld(UTF8ToString(name));
 });
+// clang-format on
 
 namespace platform::web {
 
@@ -47,8 +49,8 @@ struct HostKey {
   short virtualKey;
 };
 constexpr HostKey kHostKeys[] = {
-    {"ArrowUp", kVkUp},   {"ArrowDown", kVkDown}, {"ArrowLeft", kVkLeft},    {"ArrowRight", kVkRight},
-    {"KeyA", kVkA},       {"KeyB", kVkB},         {"Enter", kVkStart},       {"NumpadEnter", kVkStart},
+    {"ArrowUp", kVkUp},  {"ArrowDown", kVkDown}, {"ArrowLeft", kVkLeft}, {"ArrowRight", kVkRight},
+    {"KeyA", kVkA},      {"KeyB", kVkB},         {"Enter", kVkStart},    {"NumpadEnter", kVkStart},
     {"Space", kVkStart},
 };
 
@@ -224,7 +226,8 @@ void WebDevice::PollGamepads() {
                      state.connected && std::strcmp(state.mapping, "standard") == 0;
     if (!connected) {
       if (pads_.erase(index) != 0) {
-        router_.ReleaseSource(sdl::KeyRouter::ControllerSource(index, 0), sdl::KeyRouter::kControllerMask);
+        router_.ReleaseSource(sdl::KeyRouter::ControllerSource(index, 0),
+                              sdl::KeyRouter::kControllerMask);
       }
       continue;
     }
@@ -246,8 +249,10 @@ void WebDevice::PollGamepads() {
       bool horizontal = axis == 0;
       int value = static_cast<int>(state.axis[axis] * 32767.0);
       (horizontal ? pad.x : pad.y).Update(value, [&](int direction, bool down) {
-        short key = horizontal ? (direction < 0 ? kVkLeft : kVkRight) : (direction < 0 ? kVkUp : kVkDown);
-        int64_t source = sdl::KeyRouter::ControllerSource(index, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
+        short key =
+            horizontal ? (direction < 0 ? kVkLeft : kVkRight) : (direction < 0 ? kVkUp : kVkDown);
+        int64_t source =
+            sdl::KeyRouter::ControllerSource(index, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
         if (down) {
           router_.Down(source, key);
         } else {
@@ -305,7 +310,8 @@ void WebDevice::ApplySetting(const std::u16string& path, const std::u16string& n
                              const std::u16string& value) {
   std::string error;
   if (!settings_.Apply(ToUtf8(path) + "/" + ToUtf8(name), ToUtf8(value), &error)) {
-    rz_page_warn(("the setting " + ToUtf8(path) + "/" + ToUtf8(name) + " is not kept: " + error).c_str());
+    rz_page_warn(
+        ("the setting " + ToUtf8(path) + "/" + ToUtf8(name) + " is not kept: " + error).c_str());
     return;
   }
   rz_page_sync();
@@ -339,7 +345,8 @@ void WebDevice::ReleaseNamedMutex(const std::u16string& name) {
 }
 
 // Another tab's game cannot be looked into; while it holds the lock, its window is there.
-bool WebDevice::FindForeignWindow(const std::u16string& /*className*/, const std::u16string& /*title*/) {
+bool WebDevice::FindForeignWindow(const std::u16string& /*className*/,
+                                  const std::u16string& /*title*/) {
   return !otherCopyLock_.empty() && rz_page_lock_held(ToUtf8(otherCopyLock_).c_str()) == 1;
 }
 

@@ -109,7 +109,7 @@ class WebDevice : public Device {
   sdl::SessionRecorder recorder_;
   bool filesChanged_ = false;
   std::map<std::u16string, int> locks_;  // held lock names and their ids at the page
-  std::u16string otherCopyLock_;  // the lock another page held when we asked
+  std::u16string otherCopyLock_;         // the lock another page held when we asked
   bool foundOtherCopy_ = false;
 };
 
