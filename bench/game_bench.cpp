@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -119,40 +120,82 @@ void QueueKey(UINT message, DWORD key) { platform::QueueInputMessage(message, ke
 
 // ---- the floor: a frame's unavoidable memory work -----------------------------------------------
 
+// Compose (a whole picture into the back buffer), then copy the back buffer to the display.
+void FloorWork(uint8_t* display) {
+  std::memcpy(BackBuffer, TitlePicture, BackBufferBytes);
+  benchmark::ClobberMemory();
+  std::memcpy(display, BackBuffer, BackBufferBytes);
+  benchmark::ClobberMemory();
+}
+
 void Floor(benchmark::State& state) {
   Game& game = LoadedGame();
   uint8_t* display = static_cast<uint8_t*>(game.device.Display().frame);
-  for (auto _ : state) {
-    std::memcpy(BackBuffer, TitlePicture, BackBufferBytes);
-    benchmark::ClobberMemory();
-    std::memcpy(display, BackBuffer, BackBufferBytes);
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) FloorWork(display);
 }
 BENCHMARK(Floor)->Name("floor/two_77440_byte_copies");
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// Times `work` once per iteration with `yardstick` run between, each timed on its own: the ratio
+// of the two sums compares them at the same moments, which holds on a busy machine where figures
+// taken a second apart do not. Every frame redraws the whole back buffer, so the yardstick may
+// use it.
+template <typename Work, typename Yardstick>
+void TimeAgainst(benchmark::State& state, const char* counter, Work work, Yardstick yardstick) {
+  double workSeconds = 0;
+  double yardstickSeconds = 0;
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    work();
+    benchmark::ClobberMemory();
+    const Clock::time_point worked = Clock::now();
+    yardstick();
+    const Clock::time_point measured = Clock::now();
+    workSeconds += Seconds(start, worked);
+    yardstickSeconds += Seconds(worked, measured);
+    state.SetIterationTime(Seconds(start, worked));
+  }
+  if (yardstickSeconds > 0) state.counters[counter] = workSeconds / yardstickSeconds;
+}
+
+template <typename Frame>
+void TimeFrame(benchmark::State& state, Frame frame) {
+  Game& game = LoadedGame();
+  uint8_t* display = static_cast<uint8_t*>(game.device.Display().frame);
+  TimeAgainst(state, "x_floor", frame, [display] { FloorWork(display); });
+}
 
 // ---- frames: handler plus present, as the frame loop runs them --------------------------------
 
 void TitleFrame(benchmark::State& state) {
-  LoadedGame();
-  for (auto _ : state) {
+  TimeFrame(state, [] {
     CurrentScreen = ScreenTitle;
     TitleScreenFrame();
     PresentFrame();
-  }
+  });
 }
-BENCHMARK(TitleFrame)->Name("frame/title");
+BENCHMARK(TitleFrame)->Name("frame/title")->UseManualTime();
 
 void LevelSelectFrame(benchmark::State& state) {
-  LoadedGame();
-  for (auto _ : state) {
+  const int32_t top = static_cast<int32_t>(state.range(0));
+  TimeFrame(state, [top] {
     CurrentScreen = ScreenLevelSelect;
-    LevelListTop = static_cast<int32_t>(state.range(0));
+    LevelListTop = top;
     LevelSelectScreenFrame();
     PresentFrame();
-  }
+  });
 }
-BENCHMARK(LevelSelectFrame)->Name("frame/level_select/top")->Arg(LevelListTopMin)->Arg(47)->Arg(LevelListTopMax);
+BENCHMARK(LevelSelectFrame)
+    ->Name("frame/level_select/top")
+    ->Arg(LevelListTopMin)
+    ->Arg(47)
+    ->Arg(LevelListTopMax)
+    ->UseManualTime();
 
 constexpr int kBenchLevel = 17;
 
@@ -160,21 +203,21 @@ void PlayAtRestFrame(benchmark::State& state) {
   LoadedGame();
   StartLevel(kBenchLevel);
   Selector = SelectorState{66, 88, 0, 0, 0};
-  for (auto _ : state) {
+  TimeFrame(state, [] {
     // The clock and the count stay where they are, so the frame neither times out nor changes.
     PlayFrameCount = 1234;
     PlayScreenFrame();
     PresentFrame();
-  }
+  });
 }
-BENCHMARK(PlayAtRestFrame)->Name("frame/play/at_rest");
+BENCHMARK(PlayAtRestFrame)->Name("frame/play/at_rest")->UseManualTime();
 
 // One lap: right across the board, a flip, left back, a flip; the level starts afresh each lap.
 void PlayMovingFrame(benchmark::State& state) {
   LoadedGame();
   constexpr int kLap = 64;
   int frame = 0;
-  for (auto _ : state) {
+  TimeFrame(state, [&frame] {
     if (frame == 0) {
       StartLevel(kBenchLevel);
       Selector = SelectorState{0, 66, 0, 0, 0};
@@ -195,20 +238,19 @@ void PlayMovingFrame(benchmark::State& state) {
     PlayScreenFrame();
     if (PlayState == Playing) PlayFrameCount += 1;
     PresentFrame();
-  }
+  });
   if (CurrentScreen != ScreenPlay) state.SkipWithError("the play screen was left");
 }
-BENCHMARK(PlayMovingFrame)->Name("frame/play/moving_and_flipping");
+BENCHMARK(PlayMovingFrame)->Name("frame/play/moving_and_flipping")->UseManualTime();
 
 void HelpFrame(benchmark::State& state) {
-  LoadedGame();
-  for (auto _ : state) {
+  TimeFrame(state, [] {
     CurrentScreen = ScreenHelp;
     HelpScreenFrame();
     PresentFrame();
-  }
+  });
 }
-BENCHMARK(HelpFrame)->Name("frame/help");
+BENCHMARK(HelpFrame)->Name("frame/help")->UseManualTime();
 
 // ---- the display copy in the layouts a device may give ------------------------------------------
 
@@ -236,10 +278,12 @@ void CopyInLayout(benchmark::State& state, const CopyLayout& layout) {
   CloseDisplay();
   game.device.ConfigureDisplay(config);
   OpenDisplay(game.window);
-  for (auto _ : state) {
-    CopyToDisplay();
+  // The yardstick: the plain layout's copy, one run of the whole picture, into memory of its own.
+  static Rgb565 plain[ScreenWidth * ScreenHeight];
+  TimeAgainst(state, "x_plain", [] { CopyToDisplay(); }, [] {
+    CopyPixelRun(plain, BackBuffer, ScreenWidth * ScreenHeight);
     benchmark::ClobberMemory();
-  }
+  });
   if (!game.device.GuardsIntact()) state.SkipWithError("the copy wrote outside the display");
   CloseDisplay();
   game.device.ConfigureDisplay({});
@@ -324,6 +368,8 @@ void SolveAllLevels(benchmark::State& state, int counter) {
 
 // ---- after the run: every figure against the floor ----------------------------------------------
 
+// Every figure once more, with its ratios: to the floor (and a copy to the plain copy) taken at
+// the same moments where the benchmark measured them so, to the floor's own run otherwise.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -332,43 +378,60 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.str();
-      const double ns = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
+      Figure figure;
+      figure.name = run.run_name.str();
+      const std::string manual = "/manual_time";
+      if (figure.name.size() > manual.size() &&
+          figure.name.compare(figure.name.size() - manual.size(), manual.size(), manual) == 0) {
+        figure.name.erase(figure.name.size() - manual.size());
+      }
+      figure.ns = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
+      for (const char* counter : {"x_floor", "x_plain"}) {
+        auto found = run.counters.find(counter);
+        if (found != run.counters.end()) (counter[2] == 'f' ? figure.xFloor : figure.xPlain) = found->second;
+      }
       bool known = false;
-      for (auto& [seen, time] : times_) {
-        if (seen == name) {
-          time = ns;
+      for (Figure& seen : figures_) {
+        if (seen.name == figure.name) {
+          seen = figure;
           known = true;
         }
       }
-      if (!known) times_.emplace_back(name, ns);
+      if (!known) figures_.push_back(figure);
     }
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    double floor = 0, plain = 0;
-    for (const auto& [name, ns] : times_) {
-      if (name.rfind("floor/", 0) == 0) floor = ns;
-      if (name.rfind("copy/plain", 0) == 0) plain = ns;
+    double floor = 0;
+    for (const Figure& figure : figures_) {
+      if (figure.name.rfind("floor/", 0) == 0) floor = figure.ns;
     }
     std::FILE* out = stdout;
     std::fprintf(out, "\n%-44s %14s %10s %10s\n", "against the floor", "ns", "x floor", "x plain");
-    for (const auto& [name, ns] : times_) {
-      std::fprintf(out, "%-44s %14.0f ", name.c_str(), ns);
-      if (floor > 0) {
-        std::fprintf(out, "%10.2f ", ns / floor);
+    for (const Figure& figure : figures_) {
+      std::fprintf(out, "%-44s %14.0f ", figure.name.c_str(), figure.ns);
+      const bool work = figure.name.rfind("load/", 0) != 0 && figure.name.rfind("solver/", 0) != 0;
+      if (figure.xFloor > 0) {
+        std::fprintf(out, "%10.2f ", figure.xFloor);
+      } else if (floor > 0 && work) {
+        std::fprintf(out, "%10.2f ", figure.ns / floor);
       } else {
-        std::fprintf(out, "%10s ", "-");
+        std::fprintf(out, "%10s ", "");
       }
-      if (name.rfind("copy/", 0) == 0 && plain > 0) {
-        std::fprintf(out, "%10.2f", ns / plain);
-      }
+      if (figure.xPlain > 0) std::fprintf(out, "%10.2f", figure.xPlain);
       std::fprintf(out, "\n");
     }
   }
 
  private:
+  struct Figure {
+    std::string name;
+    double ns = 0;
+    double xFloor = 0;  // from the benchmark itself, 0 when it has none
+    double xPlain = 0;
+  };
+
   static double Multiplier(benchmark::TimeUnit unit) {
     switch (unit) {
       case benchmark::kSecond:
@@ -381,14 +444,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
         return 1;
     }
   }
-  std::vector<std::pair<std::string, double>> times_;
+  std::vector<Figure> figures_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   for (const CopyLayout& layout : kCopyLayouts) {
-    benchmark::RegisterBenchmark(layout.name, [&layout](benchmark::State& state) { CopyInLayout(state, layout); });
+    benchmark::RegisterBenchmark(layout.name, [&layout](benchmark::State& state) { CopyInLayout(state, layout); })
+        ->UseManualTime();
   }
   const std::pair<const char*, int> solvers[] = {{"solver/all_100_levels", -1},
                                                  {"solver/all_100_levels/portable_count", 0},

@@ -93,16 +93,18 @@ constexpr CachedSize CachedSizes[] = {{16, 20, 0}, {12, 16, 20}, {10, 12, 36}, {
 constexpr int CachedRows = 64;
 constexpr int CachedRowPixels = 16;
 Rgb565 ScaledGlyphs[CellCount][CachedRows][CachedRowPixels];
+enum : uint8_t { NotScaled = 0, ScaledGlyph = 1, BlankGlyph = 2 };
 uint8_t ScaledGlyphReady[CellCount][sizeof CachedSizes / sizeof CachedSizes[0]];
 
 void ForgetScaledGlyphs() {
   for (auto& glyph : ScaledGlyphReady) {
-    for (uint8_t& ready : glyph) ready = 0;
+    for (uint8_t& ready : glyph) ready = NotScaled;
   }
 }
 
 // The glyph's rows at its size, scaled now if they were not already; null for other sizes.
-const Rgb565* ScaledRows(const Rgb565* cell, int w, int h) {
+// *blank tells a glyph with no pixel to draw at that size (the space), which writes nothing.
+const Rgb565* ScaledRows(const Rgb565* cell, int w, int h, bool* blank) {
   int size = 0;
   while (size < static_cast<int>(sizeof CachedSizes / sizeof CachedSizes[0]) &&
          (CachedSizes[size].w != w || CachedSizes[size].h != h)) {
@@ -115,13 +117,18 @@ const Rgb565* ScaledRows(const Rgb565* cell, int w, int h) {
   Rgb565* rows = ScaledGlyphs[index][CachedSizes[size].firstRow];
   if (!ScaledGlyphReady[index][size]) {
     const uint8_t* columns = ScaledColumns.column[w];
+    bool blank = true;
     for (int i = 0; i < h; ++i) {
       const Rgb565* source = cell + (CellHeight * i / h) * FontSheetWidth;
       Rgb565* row = rows + i * CachedRowPixels;
-      for (int j = 0; j < CachedRowPixels; ++j) row[j] = j < w ? source[columns[j]] : FontKeyColour;
+      for (int j = 0; j < CachedRowPixels; ++j) {
+        row[j] = j < w ? source[columns[j]] : FontKeyColour;
+        blank = blank && row[j] == FontKeyColour;
+      }
     }
-    ScaledGlyphReady[index][size] = 1;
+    ScaledGlyphReady[index][size] = blank ? BlankGlyph : ScaledGlyph;
   }
+  *blank = ScaledGlyphReady[index][size] == BlankGlyph;
   return rows;
 }
 
@@ -178,9 +185,10 @@ void DrawRowsInside(const Rgb565* rows, int w, int h, Rgb565* out) {
 void DrawCellScaled(const Rgb565* cell, int w, int h, int64_t x, int64_t y, Rgb565* target) {
   const int64_t topLeft = y * ScreenWidth + x;
   if (RowsFitInside(h, topLeft)) {
-    const Rgb565* rows = ScaledRows(cell, w, h);
+    bool blank = false;
+    const Rgb565* rows = ScaledRows(cell, w, h, &blank);
     if (rows != nullptr) {
-      DrawRowsInside(rows, w, h, target + topLeft);
+      if (!blank) DrawRowsInside(rows, w, h, target + topLeft);
       return;
     }
   }
