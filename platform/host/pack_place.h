@@ -9,6 +9,11 @@ namespace host {
 // The running executable's path, links resolved; empty when the system does not say.
 std::string ExecutablePath();
 
+// The folder an installed game reads its pack from, for an executable at this host path: Graph/
+// beside it when that holds a pack index (a build tree), else the installed pack, packFromBin
+// being its place relative to the executable's folder (or absolute). Lexically normal.
+std::string PackFolderFor(const std::string& executable, const std::string& packFromBin);
+
 // The folder the game reads its pack from: DIR/Graph under a root DIR (as --root gives it; "/" is
 // the host's own root), else Graph beside the executable (an empty root).
 std::string PackFolder(const std::string& root);

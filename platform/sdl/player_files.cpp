@@ -67,19 +67,6 @@ std::string DefaultSavesDirectory() {
   return std::string();
 }
 
-std::string PackDirectoryFor(const std::string& executable, const std::string& packFromBin) {
-  std::string directory = std::filesystem::path(executable).parent_path().string();
-  std::string beside = Normal(directory + "/Graph");
-  struct stat info {};
-  if (stat((beside + "/vornsel.idx").c_str(), &info) == 0) {
-    return beside;
-  }
-  if (!packFromBin.empty() && packFromBin[0] == '/') {
-    return Normal(packFromBin);  // installed with an absolute data directory
-  }
-  return Normal(directory + "/" + packFromBin);
-}
-
 PlayerFiles::PlayerFiles(const std::string& dataDirectory, const std::string& packDirectory,
                          const std::string& savesDirectory)
     : data_(Components(dataDirectory)),

@@ -13,11 +13,6 @@ namespace platform::sdl {
 // absolute path.
 std::string DefaultSavesDirectory();
 
-// The pack for an executable at this host path: Graph/ beside it when that holds a pack index
-// (a build tree), else the installed pack, packFromBin being its place relative to the
-// executable's directory. Lexically normal, absolute.
-std::string PackDirectoryFor(const std::string& executable, const std::string& packFromBin);
-
 class PlayerFiles {
  public:
   // dataDirectory: the host directory the game takes for its data directory (Graph/ beside the

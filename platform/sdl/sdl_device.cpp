@@ -37,7 +37,7 @@ SdlDevice::SdlDevice(DesktopOptions options)
     std::string executable = host::ExecutablePath();
     std::string directory = executable.substr(0, executable.rfind('/') + 1);
     playerFiles_ = std::make_unique<PlayerFiles>(directory + "Graph",
-                                                 PackDirectoryFor(executable, RZ_PACK_FROM_BIN),
+                                                 host::PackFolderFor(executable, RZ_PACK_FROM_BIN),
                                                  DefaultSavesDirectory());
   }
 }

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::sdl::DefaultSavesDirectory;
-using platform::sdl::PackDirectoryFor;
 using platform::sdl::PlayerFiles;
 
 // Sets environment variables for one test and puts them back afterwards.
@@ -93,19 +92,6 @@ TEST(PlayerFilesTest, SavesLiveInTheXdgDataHomeElseInTheHomeFolder) {
         << "XDG_DATA_HOME=" << (c.dataHome ? c.dataHome : "(unset)")
         << " HOME=" << (c.home ? c.home : "(unset)");
   }
-}
-
-TEST(PlayerFilesTest, ThePackBesideTheExecutableWinsOverTheInstalledOne) {
-  TempDir dir;
-  fs::create_directories(dir / "build/bin/Graph");
-  std::ofstream(dir / "build/bin/Graph/vornsel.idx") << "index";
-  fs::create_directories(dir / "prefix/bin");
-
-  EXPECT_EQ(PackDirectoryFor(dir.File("build/bin/razezade"), "../share/razezade/Graph"),
-            dir.File("build/bin/Graph"));
-  EXPECT_EQ(PackDirectoryFor(dir.File("prefix/bin/razezade"), "../share/razezade/Graph"),
-            dir.File("prefix/share/razezade/Graph"));
-  EXPECT_EQ(PackDirectoryFor(dir.File("prefix/bin/razezade"), "/opt/pack/"), "/opt/pack");
 }
 
 struct PlaceCase {
