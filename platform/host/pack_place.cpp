@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "platform/host/folders.h"
+
 namespace host {
 
 namespace {
@@ -20,12 +22,6 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string Normal(const std::string& path) {
-  std::string text = std::filesystem::path(path).lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
 }  // namespace
 
 std::string ExecutablePath() {
@@ -38,12 +34,12 @@ std::string ExecutablePath() {
 
 std::string PackFolderFor(const std::string& executable, const std::string& packFromBin) {
   const std::string directory = std::filesystem::path(executable).parent_path().string();
-  const std::string beside = Normal(directory + "/Graph");
+  const std::string beside = host::NormalPath(directory + "/Graph");
   if (IsRegularFile(beside + "/vornsel.idx")) return beside;
   if (!packFromBin.empty() && packFromBin[0] == '/') {
-    return Normal(packFromBin);  // installed with an absolute data directory
+    return host::NormalPath(packFromBin);  // installed with an absolute data directory
   }
-  return Normal(directory + "/" + packFromBin);
+  return host::NormalPath(directory + "/" + packFromBin);
 }
 
 std::string PackFolder(const std::string& root) {

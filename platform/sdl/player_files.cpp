@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/host/folders.h"
+
 namespace platform::sdl {
 
 namespace {
@@ -25,25 +27,11 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
-std::string Normal(const std::string& path) {
-  std::string text = std::filesystem::path(path).lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') {
-    text.pop_back();
-  }
-  return text;
-}
-
 // Creates every missing folder of an absolute path, private to the player; the last one must
 // end up a folder of its own, not a link or a file.
 bool MakePrivateDirectory(const std::string& directory, std::string* error) {
-  for (size_t slash = 1; slash <= directory.size(); ++slash) {
-    if (slash == directory.size() || directory[slash] == '/') {
-      std::string part = directory.substr(0, slash);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = "cannot create " + part + ": " + std::strerror(errno);
-        return false;
-      }
-    }
+  if (!host::MakePrivateFolders(directory, error)) {
+    return false;
   }
   struct stat info {};
   if (lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -58,11 +46,11 @@ bool MakePrivateDirectory(const std::string& directory, std::string* error) {
 std::string DefaultSavesDirectory() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data != nullptr && data[0] == '/') {
-    return Normal(std::string(data) + "/razezade");
+    return host::NormalPath(std::string(data) + "/razezade");
   }
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') {
-    return Normal(std::string(home) + "/.local/share/razezade");
+    return host::NormalPath(std::string(home) + "/.local/share/razezade");
   }
   return std::string();
 }
@@ -72,8 +60,8 @@ PlayerFiles::PlayerFiles(const std::string& dataDirectory, const std::string& pa
     : data_(Components(dataDirectory)),
       pack_(Components(packDirectory)),
       saves_(Components(savesDirectory)),
-      packText_(Normal(packDirectory)),
-      savesText_(savesDirectory.empty() ? std::string() : Normal(savesDirectory)) {}
+      packText_(host::NormalPath(packDirectory)),
+      savesText_(savesDirectory.empty() ? std::string() : host::NormalPath(savesDirectory)) {}
 
 bool PlayerFiles::Place(std::vector<std::string>* parts, std::string* error) {
   if (parts->size() != data_.size() + 1 ||

@@ -1,5 +1,6 @@
 #include "platform/sdl/settings_store.h"
 
+#include "platform/host/folders.h"
 #include "platform/host/host_file.h"
 
 #include <dirent.h>
@@ -56,20 +57,6 @@ bool Unescape(const std::string& text, std::string* out) {
       return false;
     }
     i += 2;
-  }
-  return true;
-}
-
-// Creates every missing directory of a path, private to the user.
-bool MakeDirectories(const std::string& directory, std::string* error) {
-  for (size_t slash = 1; slash <= directory.size(); ++slash) {
-    if (slash == directory.size() || directory[slash] == '/') {
-      std::string part = directory.substr(0, slash);
-      if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-        *error = "cannot create " + part + ": " + std::strerror(errno);
-        return false;
-      }
-    }
   }
   return true;
 }
@@ -195,7 +182,7 @@ bool SettingsStore::Apply(const std::string& key, const std::string& value, std:
   }
   size_t slash = path_.rfind('/');
   std::string directory = slash == std::string::npos ? "." : path_.substr(0, slash);
-  if (!MakeDirectories(directory, error)) {
+  if (!host::MakePrivateFolders(directory, error)) {
     return false;
   }
   // Written beside the file and renamed over it, so a crash leaves the old or the new file. A
