@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <limits.h>
 #include <string>
 #include <vector>
 
@@ -62,20 +62,43 @@ void SendKey(SDL_Keycode key, bool down) {
 void PlayKeys(int copy) {
   constexpr int kFirstLap = 20;
   switch (copy) {
-    case 5: SendKey(SDLK_b, true); return;
-    case 6: SendKey(SDLK_b, false); return;
-    case 10: SendKey(SDLK_b, true); return;
-    case 11: SendKey(SDLK_b, false); return;
-    default: break;
+    case 5:
+      SendKey(SDLK_b, true);
+      return;
+    case 6:
+      SendKey(SDLK_b, false);
+      return;
+    case 10:
+      SendKey(SDLK_b, true);
+      return;
+    case 11:
+      SendKey(SDLK_b, false);
+      return;
+    default:
+      break;
   }
   if (copy < kFirstLap) return;
   switch ((copy - kFirstLap) % 64) {
-    case 0: SendKey(SDLK_RIGHT, true); break;
-    case 28: SendKey(SDLK_RIGHT, false); SendKey(SDLK_SPACE, true); break;
-    case 30: SendKey(SDLK_SPACE, false); SendKey(SDLK_LEFT, true); break;
-    case 58: SendKey(SDLK_LEFT, false); SendKey(SDLK_SPACE, true); break;
-    case 60: SendKey(SDLK_SPACE, false); break;
-    default: break;
+    case 0:
+      SendKey(SDLK_RIGHT, true);
+      break;
+    case 28:
+      SendKey(SDLK_RIGHT, false);
+      SendKey(SDLK_SPACE, true);
+      break;
+    case 30:
+      SendKey(SDLK_SPACE, false);
+      SendKey(SDLK_LEFT, true);
+      break;
+    case 58:
+      SendKey(SDLK_LEFT, false);
+      SendKey(SDLK_SPACE, true);
+      break;
+    case 60:
+      SendKey(SDLK_SPACE, false);
+      break;
+    default:
+      break;
   }
 }
 
@@ -94,7 +117,8 @@ int main(int argc, char** argv) {
     } else if (option == "--scene" && i + 1 < argc) {
       scene = argv[++i];
       if (scene != "title" && scene != "play") {
-        std::fprintf(stderr, "razezade-bench-desktop: --scene wants title or play, not '%s'\n", scene.c_str());
+        std::fprintf(stderr, "razezade-bench-desktop: --scene wants title or play, not '%s'\n",
+                     scene.c_str());
         return 2;
       }
     } else if (option == "--seconds" && i + 1 < argc) {
@@ -116,7 +140,8 @@ int main(int argc, char** argv) {
   std::string pack = RZ_GRAPH_DIR;  // the build's default pack
   struct stat info {};
   if (stat((pack + "/vornsel.idx").c_str(), &info) != 0) {
-    std::fprintf(stderr, "razezade-bench-desktop: no pack in %s (build the default pack first)\n", pack.c_str());
+    std::fprintf(stderr, "razezade-bench-desktop: no pack in %s (build the default pack first)\n",
+                 pack.c_str());
     return 1;
   }
   // A private root, runtime and configuration directory: a game already running for the user
@@ -127,8 +152,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string dir = scratch;
-  std::string copy = "mkdir -p '" + dir + "/root/Graph' '" + dir + "/runtime' && chmod 700 '" + dir +
-                     "/runtime' && cp '" + pack + "'/vornsel.* '" + dir + "/root/Graph/'";
+  std::string copy = "mkdir -p '" + dir + "/root/Graph' '" + dir + "/runtime' && chmod 700 '" +
+                     dir + "/runtime' && cp '" + pack + "'/vornsel.* '" + dir + "/root/Graph/'";
   if (std::system(copy.c_str()) != 0) {
     std::fprintf(stderr, "razezade-bench-desktop: cannot copy the pack to %s\n", dir.c_str());
     return 1;
@@ -186,7 +211,8 @@ int main(int argc, char** argv) {
   }
   std::system(("rm -rf '" + dir + "'").c_str());
   if (!done || copies.size() < 3) {
-    std::fprintf(stderr, "razezade-bench-desktop: the game ended before the measurement did (exit %d)\n",
+    std::fprintf(stderr,
+                 "razezade-bench-desktop: the game ended before the measurement did (exit %d)\n",
                  exitCode);
     return 1;
   }

@@ -26,8 +26,8 @@
 #include "game/level_select_screen.h"
 #include "game/play_screen.h"
 #include "game/title_screen.h"
-#include "platform/host_interface.h"
 #include "platform/headless/headless_device.h"
+#include "platform/host_interface.h"
 #include "shell/display.h"
 #include "shell/entry.h"
 #include "shell/keys.h"
@@ -131,7 +131,8 @@ void FloorWork(uint8_t* display) {
 void Floor(benchmark::State& state) {
   Game& game = LoadedGame();
   uint8_t* display = static_cast<uint8_t*>(game.device.Display().frame);
-  for (auto _ : state) FloorWork(display);
+  for (auto _ : state)
+    FloorWork(display);
 }
 BENCHMARK(Floor)->Name("floor/two_77440_byte_copies");
 
@@ -280,10 +281,12 @@ void CopyInLayout(benchmark::State& state, const CopyLayout& layout) {
   OpenDisplay(game.window);
   // The yardstick: the plain layout's copy, one run of the whole picture, into memory of its own.
   static Rgb565 plain[ScreenWidth * ScreenHeight];
-  TimeAgainst(state, "x_plain", [] { CopyToDisplay(); }, [] {
-    CopyPixelRun(plain, BackBuffer, ScreenWidth * ScreenHeight);
-    benchmark::ClobberMemory();
-  });
+  TimeAgainst(
+      state, "x_plain", [] { CopyToDisplay(); },
+      [] {
+        CopyPixelRun(plain, BackBuffer, ScreenWidth * ScreenHeight);
+        benchmark::ClobberMemory();
+      });
   if (!game.device.GuardsIntact()) state.SkipWithError("the copy wrote outside the display");
   CloseDisplay();
   game.device.ConfigureDisplay({});
@@ -359,8 +362,10 @@ void SolveAllLevels(benchmark::State& state, int counter) {
       if (counter < 0) {
         benchmark::DoNotOptimize(rz::levels::SolveLevel(table, level));
       } else {
-        const auto way = counter == 0 ? rz::levels::CellCounter::Portable : rz::levels::CellCounter::Hardware;
-        benchmark::DoNotOptimize(rz::levels::SolveFewest(rz::levels::LevelBoard(table, level), way));
+        const auto way =
+            counter == 0 ? rz::levels::CellCounter::Portable : rz::levels::CellCounter::Hardware;
+        benchmark::DoNotOptimize(
+            rz::levels::SolveFewest(rz::levels::LevelBoard(table, level), way));
       }
     }
   }
@@ -388,7 +393,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       figure.ns = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
       for (const char* counter : {"x_floor", "x_plain"}) {
         auto found = run.counters.find(counter);
-        if (found != run.counters.end()) (counter[2] == 'f' ? figure.xFloor : figure.xPlain) = found->second;
+        if (found != run.counters.end())
+          (counter[2] == 'f' ? figure.xFloor : figure.xPlain) = found->second;
       }
       bool known = false;
       for (Figure& seen : figures_) {
@@ -451,15 +457,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (const CopyLayout& layout : kCopyLayouts) {
-    benchmark::RegisterBenchmark(layout.name, [&layout](benchmark::State& state) { CopyInLayout(state, layout); })
-        ->UseManualTime();
+    benchmark::RegisterBenchmark(layout.name, [&layout](benchmark::State& state) {
+      CopyInLayout(state, layout);
+    })->UseManualTime();
   }
   const std::pair<const char*, int> solvers[] = {{"solver/all_100_levels", -1},
                                                  {"solver/all_100_levels/portable_count", 0},
                                                  {"solver/all_100_levels/hardware_count", 1}};
   for (const auto& [name, counter] : solvers) {
-    benchmark::RegisterBenchmark(name, [counter = counter](benchmark::State& state) { SolveAllLevels(state, counter); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name, [counter = counter](benchmark::State& state) {
+      SolveAllLevels(state, counter);
+    })->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;

@@ -43,7 +43,8 @@ void VisibleSpan(int position, int size, int limit, int* first, int* last) {
 // order, as it always has, since a row copy would read pixels it had already written.
 bool SourceInBackBuffer(const Rgb565* source, int w, int h) {
   const uintptr_t first = reinterpret_cast<uintptr_t>(source);
-  const uintptr_t last = first + static_cast<uintptr_t>(w) * static_cast<uintptr_t>(h) * sizeof(Rgb565);
+  const uintptr_t last =
+      first + static_cast<uintptr_t>(w) * static_cast<uintptr_t>(h) * sizeof(Rgb565);
   const uintptr_t start = reinterpret_cast<uintptr_t>(BackBuffer);
   return first < start + BackBufferBytes && last > start;
 }
@@ -63,7 +64,8 @@ void BlitInside(const Rgb565* source, int w, int h, Rgb565* row, int keyed) {
       }
       return;
     }
-    for (int j = 0; j < h; ++j, source += w, row += ScreenWidth) CopyPixelRun(row, source, static_cast<size_t>(w));
+    for (int j = 0; j < h; ++j, source += w, row += ScreenWidth)
+      CopyPixelRun(row, source, static_cast<size_t>(w));
     return;
   }
   for (int j = 0; j < h; ++j, source += w, row += ScreenWidth) {

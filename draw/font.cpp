@@ -135,9 +135,7 @@ const Rgb565* ScaledRows(const Rgb565* cell, int w, int h, bool* blank) {
 // A scaled glyph whose 16-pixel rows and their shadows all lie inside the picture: whole rows at a
 // time, each pixel and each shadow chosen by a mask. The padding is transparent, so what lies
 // right of the glyph is stored back as it was.
-bool RowsFitInside(int h, int64_t topLeft) {
-  return GlyphFitsInside(CachedRowPixels, h, topLeft);
-}
+bool RowsFitInside(int h, int64_t topLeft) { return GlyphFitsInside(CachedRowPixels, h, topLeft); }
 
 void DrawRowsInside(const Rgb565* rows, int w, int h, Rgb565* out) {
 #if defined(__SSE2__) && !defined(RZ_PORTABLE_DRAWING)
@@ -161,11 +159,14 @@ void DrawRowsInside(const Rgb565* rows, int w, int h, Rgb565* out) {
       break;
     }
     const __m128i pLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
-    const __m128i pHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + CachedRowPixels / 2));
+    const __m128i pHigh =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + CachedRowPixels / 2));
     const __m128i clearLow = _mm_cmpeq_epi16(pLow, key);
     const __m128i clearHigh = _mm_cmpeq_epi16(pHigh, key);
-    _mm_storeu_si128(low, _mm_or_si128(_mm_and_si128(shadedLow, clearLow), _mm_andnot_si128(clearLow, pLow)));
-    _mm_storeu_si128(high, _mm_or_si128(_mm_and_si128(shadedHigh, clearHigh), _mm_andnot_si128(clearHigh, pHigh)));
+    _mm_storeu_si128(
+        low, _mm_or_si128(_mm_and_si128(shadedLow, clearLow), _mm_andnot_si128(clearLow, pLow)));
+    _mm_storeu_si128(high, _mm_or_si128(_mm_and_si128(shadedHigh, clearHigh),
+                                        _mm_andnot_si128(clearHigh, pHigh)));
     // The shadows fall one pixel to the right on the next row.
     keepLow = _mm_or_si128(_mm_slli_si128(clearLow, 2), keepFirst);
     keepHigh = _mm_or_si128(_mm_slli_si128(clearHigh, 2), _mm_srli_si128(clearLow, 14));

@@ -12,7 +12,8 @@ namespace {
 // A picture whose block could not be allocated draws nothing.
 void CopyHelpPicture() {
   Rgb565* target = BackBufferPixels();
-  if (target != nullptr && HelpPicture != nullptr) CopyPixelRun(target, HelpPicture, ScreenWidth * ScreenHeight);
+  if (target == nullptr || HelpPicture == nullptr) return;
+  CopyPixelRun(target, HelpPicture, ScreenWidth * ScreenHeight);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace {
 // A picture whose block could not be allocated draws nothing.
 void CopyTitlePicture() {
   Rgb565* target = BackBufferPixels();
-  if (target != nullptr && TitlePicture != nullptr) CopyPixelRun(target, TitlePicture, ScreenWidth * ScreenHeight);
+  if (target == nullptr || TitlePicture == nullptr) return;
+  CopyPixelRun(target, TitlePicture, ScreenWidth * ScreenHeight);
 }
 
 }  // namespace

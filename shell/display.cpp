@@ -30,7 +30,9 @@ intptr_t PixelStep(LONG pitch) {
 }
 
 // One pixel, stored at an address worked as an integer (it may be odd).
-void StorePixel(intptr_t address, Rgb565 pixel) { std::memcpy(reinterpret_cast<void*>(address), &pixel, 2); }
+void StorePixel(intptr_t address, Rgb565 pixel) {
+  std::memcpy(reinterpret_cast<void*>(address), &pixel, 2);
+}
 
 // Every pixel in memory order, one store at a time: right for any layout, even one whose pixels
 // land on each other, where the last store must win.
@@ -46,7 +48,8 @@ void CopyPixelByPixel(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int col
 void CopyRows(intptr_t rowStart, intptr_t yStep, int columns, int rows) {
   const Rgb565* source = BackBuffer;
   // Rows back to back with no gap are the whole picture as one run.
-  if (yStep == 2 * static_cast<intptr_t>(columns) && columns == ScreenWidth && (rowStart & 1) == 0) {
+  if (yStep == 2 * static_cast<intptr_t>(columns) && columns == ScreenWidth &&
+      (rowStart & 1) == 0) {
     CopyPixelRun(reinterpret_cast<Rgb565*>(rowStart), source, static_cast<size_t>(columns) * rows);
     return;
   }
@@ -70,7 +73,8 @@ void CopyTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565
   __m128i r[Tile];
   // Upwards, memory holds a column bottom first: reading the rows in reverse turns it round.
   for (int k = 0; k < Tile; ++k) {
-    r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + (upwards ? Tile - 1 - k : k) * ScreenWidth));
+    r[k] = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(source + (upwards ? Tile - 1 - k : k) * ScreenWidth));
   }
   const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
   const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
@@ -80,10 +84,10 @@ void CopyTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565
   const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
   const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
   const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  const __m128i column[Tile] = {
-      _mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4), _mm_unpacklo_epi64(b1, b5),
-      _mm_unpackhi_epi64(b1, b5), _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
-      _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+  const __m128i column[Tile] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
+                                _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
+                                _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                                _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
   // Each column's lowest address: its top pixel, or upwards its bottom one.
   intptr_t address = topLeft - (upwards ? 2 * (Tile - 1) : 0);
   for (int k = 0; k < Tile; ++k, address += xStep) {
@@ -93,7 +97,8 @@ void CopyTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rgb565
   const intptr_t yStep = upwards ? -2 : 2;
   for (int x = 0; x < Tile; ++x, topLeft += xStep) {
     intptr_t address = topLeft;
-    for (int y = 0; y < Tile; ++y, address += yStep) StorePixel(address, source[y * ScreenWidth + x]);
+    for (int y = 0; y < Tile; ++y, address += yStep)
+      StorePixel(address, source[y * ScreenWidth + x]);
   }
 #endif
 }
@@ -105,7 +110,8 @@ bool CopyHalfTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rg
   constexpr int Rows = Tile / 2;
   __m128i r[Rows];
   for (int k = 0; k < Rows; ++k) {
-    r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + (upwards ? Rows - 1 - k : k) * ScreenWidth));
+    r[k] = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(source + (upwards ? Rows - 1 - k : k) * ScreenWidth));
   }
   const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
   const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
@@ -139,7 +145,8 @@ void CopyColumns(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int columns,
         CopyTileTurned(topLeft, xStep, upwards, source);
         continue;
       }
-      if (tx + Tile <= columns && rows - ty == Tile / 2 && CopyHalfTileTurned(topLeft, xStep, upwards, source)) {
+      if (tx + Tile <= columns && rows - ty == Tile / 2 &&
+          CopyHalfTileTurned(topLeft, xStep, upwards, source)) {
         continue;
       }
       // The picture's last columns or rows, where a whole tile does not fit.
@@ -161,7 +168,8 @@ intptr_t Magnitude(intptr_t value) { return value < 0 ? -value : value; }
 void CopyPixels(uint8_t* frame, int columns, int rows) {
   intptr_t xStep = PixelStep(DisplayXPitch);
   intptr_t yStep = PixelStep(DisplayYPitch);
-  intptr_t rowStart = reinterpret_cast<intptr_t>(frame) + (DisplayYPitch < 0 ? BottomUpRowOffset : 0);
+  intptr_t rowStart =
+      reinterpret_cast<intptr_t>(frame) + (DisplayYPitch < 0 ? BottomUpRowOffset : 0);
   if (xStep == 2) {
     CopyRows(rowStart, yStep, columns, rows);
   } else if (Magnitude(yStep) == 2 && Magnitude(xStep) >= 2 * static_cast<intptr_t>(rows)) {
@@ -196,8 +204,10 @@ void CopyToDisplay() {
   if (!DisplayIsOpen || BackBuffer == nullptr) return;
   uint8_t* frame = static_cast<uint8_t*>(GXBeginDraw());
   if (frame != nullptr && DisplayBitsPerPixel == 16) {
-    int columns = DisplayWidth < static_cast<DWORD>(ScreenWidth) ? static_cast<int>(DisplayWidth) : ScreenWidth;
-    int rows = DisplayHeight < static_cast<DWORD>(ScreenHeight) ? static_cast<int>(DisplayHeight) : ScreenHeight;
+    int columns = DisplayWidth < static_cast<DWORD>(ScreenWidth) ? static_cast<int>(DisplayWidth)
+                                                                 : ScreenWidth;
+    int rows = DisplayHeight < static_cast<DWORD>(ScreenHeight) ? static_cast<int>(DisplayHeight)
+                                                                : ScreenHeight;
     CopyPixels(frame, columns, rows);
   }
   GXEndDraw();

@@ -33,8 +33,8 @@ bool FullscreenIsHonoured(SDL_Window* window) {
   unsigned long count = 0;
   unsigned long after = 0;
   unsigned char* data = nullptr;
-  bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                  &type, &format, &count, &after, &data) == Success &&
+  bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                  XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
                type == XA_WINDOW && count == 1;
   if (data != nullptr) {
     XFree(data);
@@ -50,7 +50,8 @@ bool FullscreenIsHonoured(SDL_Window* window) {
 
 DesktopWindow::~DesktopWindow() { Destroy(); }
 
-bool DesktopWindow::Create(const std::string& title, int scale, bool fullscreen, std::string* error) {
+bool DesktopWindow::Create(const std::string& title, int scale, bool fullscreen,
+                           std::string* error) {
   Destroy();
   // A scale larger than the screen would put the window off it: take the largest that fits.
   SDL_Rect usable{};
@@ -111,9 +112,9 @@ void DesktopWindow::SetIcon(const IconPixels& icon) {
   if (window_ == nullptr || icon.argb.empty()) {
     return;
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<uint32_t*>(icon.argb.data()), icon.width, icon.height, 32, icon.width * 4,
-      SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon.argb.data()), icon.width,
+                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
   if (surface != nullptr) {
     SDL_SetWindowIcon(window_, surface);  // SDL keeps its own copy
     SDL_FreeSurface(surface);
@@ -222,8 +223,9 @@ void DesktopWindow::MapColours(const SDL_PixelFormat* format) {
   for (uint32_t pixel = 0; pixel < 65536; ++pixel) {
     // Each channel widened by repeating its top bits, as every screenshot does.
     uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
-    colours_[pixel] = SDL_MapRGB(format, static_cast<Uint8>(r << 3 | r >> 2),
-                                 static_cast<Uint8>(g << 2 | g >> 4), static_cast<Uint8>(b << 3 | b >> 2));
+    colours_[pixel] =
+        SDL_MapRGB(format, static_cast<Uint8>(r << 3 | r >> 2), static_cast<Uint8>(g << 2 | g >> 4),
+                   static_cast<Uint8>(b << 3 | b >> 2));
   }
   coloursFormat_ = format->format;
 }
@@ -249,18 +251,22 @@ bool DesktopWindow::DrawOnSurface(bool whole, const uint16_t* previous) {
   const uint16_t* frame = lastShown_.data();
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint16_t* row = frame + y * kScreenWidth;
-    if (!whole && std::memcmp(row, previous + y * kScreenWidth, kScreenWidth * sizeof(uint16_t)) == 0) {
+    if (!whole &&
+        std::memcmp(row, previous + y * kScreenWidth, kScreenWidth * sizeof(uint16_t)) == 0) {
       continue;
     }
     uint32_t* out = scaledRow_.data();
     for (int x = 0; x < kScreenWidth; ++x) {
       const uint32_t colour = colours_[row[x]];
-      for (int k = 0; k < scale; ++k) *out++ = colour;
+      for (int k = 0; k < scale; ++k)
+        *out++ = colour;
     }
     for (int k = 0; k < scale; ++k) {
-      uint8_t* line = static_cast<uint8_t*>(surface->pixels) +
-                      static_cast<size_t>(place.y + y * scale + k) * static_cast<size_t>(surface->pitch);
-      std::memcpy(line + static_cast<size_t>(place.x) * 4, scaledRow_.data(), scaledRow_.size() * 4);
+      uint8_t* line =
+          static_cast<uint8_t*>(surface->pixels) +
+          static_cast<size_t>(place.y + y * scale + k) * static_cast<size_t>(surface->pitch);
+      std::memcpy(line + static_cast<size_t>(place.x) * 4, scaledRow_.data(),
+                  scaledRow_.size() * 4);
     }
     if (!changed_.empty() && changed_.back().y + changed_.back().h == place.y + y * scale) {
       changed_.back().h += scale;

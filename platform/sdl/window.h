@@ -71,8 +71,8 @@ class DesktopWindow {
   std::vector<uint16_t> previous_ = std::vector<uint16_t>(kScreenPixels, 0);
   bool dirty_ = true;
   bool shown_ = false;
-  bool covering_ = false;   // full screen by hand
-  SDL_Rect windowed_{};     // where the window was before it covered the display
+  bool covering_ = false;  // full screen by hand
+  SDL_Rect windowed_{};    // where the window was before it covered the display
   uint64_t draws_ = 0;
 };
 

@@ -58,7 +58,8 @@ TEST_F(BackBufferTest, NothingIsDrawnWhileTheBufferIsAbsent) {
 // Source pixel j * w + i for a w x h rectangle, never the key unless asked for.
 std::vector<Rgb565> Numbered(int w, int h) {
   std::vector<Rgb565> pixels(static_cast<size_t>(w) * h);
-  for (size_t n = 0; n < pixels.size(); ++n) pixels[n] = static_cast<Rgb565>(0x4000 + n);
+  for (size_t n = 0; n < pixels.size(); ++n)
+    pixels[n] = static_cast<Rgb565>(0x4000 + n);
   return pixels;
 }
 
@@ -88,7 +89,8 @@ TEST_F(BackBufferTest, BlitsWriteTheirRectangleAndNothingElse) {
   std::vector<Rgb565> allKey(22 * 22, ColourKey);
   std::vector<Rgb565> nearKey = {0x001E, 0x003F, ColourKey, 0x001E, 0x003F, ColourKey};
   std::vector<Rgb565> selector = Numbered(22, 22);
-  for (int n = 0; n < 22; ++n) selector[n * 22 + n] = ColourKey;  // a keyed diagonal
+  for (int n = 0; n < 22; ++n)
+    selector[n * 22 + n] = ColourKey;  // a keyed diagonal
   const BlitCase cases[] = {
       {"opaque tile at the origin", Numbered(22, 22), 22, 22, 0, 0, 0},
       {"all-key source, keyed: unchanged", allKey, 22, 22, 44, 66, 1},
@@ -158,13 +160,18 @@ void ReferenceBlit(const Rgb565* source, int w, int h, int x, int y, int keyed, 
 
 TEST_F(BackBufferTest, BlitsMatchThePixelByPixelBlitOnRandomRectangles) {
   std::mt19937 random(12);
-  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   // Pixels near and at the key, and any others.
   auto pixel = [&] {
     switch (pick(0, 3)) {
-      case 0: return ColourKey;
-      case 1: return static_cast<Rgb565>(ColourKey ^ (1 << pick(0, 15)));
-      default: return static_cast<Rgb565>(pick(0, 0xFFFF));
+      case 0:
+        return ColourKey;
+      case 1:
+        return static_cast<Rgb565>(ColourKey ^ (1 << pick(0, 15)));
+      default:
+        return static_cast<Rgb565>(pick(0, 0xFFFF));
     }
   };
   std::vector<Rgb565> source(200 * 230);
@@ -176,12 +183,14 @@ TEST_F(BackBufferTest, BlitsMatchThePixelByPixelBlitOnRandomRectangles) {
     const int x = pick(-w - 3, ScreenWidth + 3);
     const int y = pick(-h - 3, ScreenHeight + 3);
     const int keyed = pick(0, 1);
-    for (int p = 0; p < ScreenWidth * ScreenHeight; p += pick(1, 64)) BackBuffer[p] = pixel();
+    for (int p = 0; p < ScreenWidth * ScreenHeight; p += pick(1, 64))
+      BackBuffer[p] = pixel();
     const Rgb565* from = source.data();
     if (pick(0, 19) == 0 && w > 0 && h > 0 && long{w} * h <= 5000) {
       from = BackBuffer + pick(0, ScreenWidth * ScreenHeight - w * h);  // the buffer onto itself
     } else {
-      for (int p = 0; p < std::max(w, 0) * std::max(h, 0); ++p) source[p] = pixel();
+      for (int p = 0; p < std::max(w, 0) * std::max(h, 0); ++p)
+        source[p] = pixel();
     }
     std::memcpy(expected.data(), BackBuffer, BackBufferBytes);
     // A source in the buffer is read as the buffer changes under the blit.
@@ -189,8 +198,8 @@ TEST_F(BackBufferTest, BlitsMatchThePixelByPixelBlitOnRandomRectangles) {
         from == source.data() ? source.data() : expected.data() + (from - BackBuffer);
     ReferenceBlit(referenceFrom, w, h, x, y, keyed, expected.data());
     BlitRect(from, w, h, x, y, keyed);
-    ASSERT_EQ(Snapshot(), expected) << "case " << n << ": " << w << " x " << h << " at (" << x << ", "
-                                    << y << ")" << (keyed ? " keyed" : " opaque");
+    ASSERT_EQ(Snapshot(), expected) << "case " << n << ": " << w << " x " << h << " at (" << x
+                                    << ", " << y << ")" << (keyed ? " keyed" : " opaque");
   }
 }
 
@@ -199,11 +208,14 @@ TEST_F(BackBufferTest, BlitsMatchThePixelByPixelBlitOnRandomRectangles) {
 TEST(CopyPixelRun, CopiesExactlyTheRunAndNothingBeside) {
   std::mt19937 random(4);
   std::vector<Rgb565> from(ScreenWidth * ScreenHeight + 16);
-  for (Rgb565& p : from) p = static_cast<Rgb565>(random());
+  for (Rgb565& p : from)
+    p = static_cast<Rgb565>(random());
   std::vector<Rgb565> to(from.size() + 32);
   std::vector<size_t> counts;
-  for (size_t count = 0; count <= 4000; ++count) counts.push_back(count);
-  for (size_t count : {size_t{7744}, size_t{ScreenWidth * ScreenHeight - 1}, size_t{ScreenWidth * ScreenHeight}}) {
+  for (size_t count = 0; count <= 4000; ++count)
+    counts.push_back(count);
+  for (size_t count :
+       {size_t{7744}, size_t{ScreenWidth * ScreenHeight - 1}, size_t{ScreenWidth * ScreenHeight}}) {
     counts.push_back(count);
   }
   for (size_t count : counts) {

@@ -29,18 +29,25 @@ uint8_t SheetIndex(int sx, int sy) {
   const int j = sx % 16;
   const int r = sy % 40;
   switch (cell) {
-    case 0: return (j == 15 && r % 4 == 2) ? 0 : uint8_t(1 + r);
-    case 1: return uint8_t(41 + j);
-    case 26: return 60;
-    case 36: return 61;
-    case 44: return 0;
-    default: return 62;
+    case 0:
+      return (j == 15 && r % 4 == 2) ? 0 : uint8_t(1 + r);
+    case 1:
+      return uint8_t(41 + j);
+    case 26:
+      return 60;
+    case 36:
+      return 61;
+    case 44:
+      return 0;
+    default:
+      return 62;
   }
 }
 
 // An independent model of the drawing: every glyph pixel in order, shadow then pixel, at index
 // y * 176 + x of the picture, and only writes inside it.
-void ModelText(const std::string& text, int w, int h, int64_t x, int64_t y, std::vector<Rgb565>& target) {
+void ModelText(const std::string& text, int w, int h, int64_t x, int64_t y,
+               std::vector<Rgb565>& target) {
   for (size_t k = 0; k < text.size(); ++k) {
     const int glyph = GlyphMap[static_cast<uint8_t>(text[k])];
     if (glyph == 0) continue;
@@ -65,7 +72,8 @@ class FontTest : public AssetTest {
     AssetTest::SetUp();
     std::vector<Bgr> map(256, Bgr{0, 0, 0});
     map[0] = {0, 0, 255};
-    for (int i = 1; i < 64; ++i) map[i] = {0x80, uint8_t(i << 2), 0};
+    for (int i = 1; i < 64; ++i)
+      map[i] = {0x80, uint8_t(i << 2), 0};
     PackImage pack;
     pack.Add("font.tga", Tga(256, 120, map, SheetIndex));
     WritePack(pack);
@@ -96,12 +104,14 @@ TEST_F(FontTest, GlyphMapFollowsTheAlphabet) {
   const struct {
     unsigned char ch;
     int glyph;
-  } cases[] = {{'A', 1},  {'P', 16},  {'Q', 17},  {'Z', 26},  {'1', 28}, {'5', 32}, {'6', 33},
-               {'9', 36}, {'0', 37},  {'.', 38},  {',', 39},  {'\'', 40}, {'!', 41}, {'(', 42},
-               {')', 43}, {'*', 44},  {' ', 45},  {'a', 0},   {'z', 0},  {'-', 0},  {'\n', 0},
-               {0, 0},    {128, 0},   {255, 0},   {'#', 0}};
-  for (const auto& c : cases) EXPECT_EQ(GlyphMap[c.ch], c.glyph) << "character " << int(c.ch);
-  for (int ch = 0; ch < 256; ++ch) EXPECT_NE(GlyphMap[ch], 27) << "cell 26 is used by no character";
+  } cases[] = {{'A', 1},  {'P', 16}, {'Q', 17}, {'Z', 26}, {'1', 28},  {'5', 32}, {'6', 33},
+               {'9', 36}, {'0', 37}, {'.', 38}, {',', 39}, {'\'', 40}, {'!', 41}, {'(', 42},
+               {')', 43}, {'*', 44}, {' ', 45}, {'a', 0},  {'z', 0},   {'-', 0},  {'\n', 0},
+               {0, 0},    {128, 0},  {255, 0},  {'#', 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GlyphMap[c.ch], c.glyph) << "character " << int(c.ch);
+  for (int ch = 0; ch < 256; ++ch)
+    EXPECT_NE(GlyphMap[ch], 27) << "cell 26 is used by no character";
 }
 
 TEST_F(FontTest, NormalGlyphTakesEvenRowsAndCastsItsShadow) {
@@ -109,14 +119,16 @@ TEST_F(FontTest, NormalGlyphTakesEvenRowsAndCastsItsShadow) {
   std::vector<Rgb565> expected(kPixels, kUntouched);
   auto at = [&](int x, int y) -> Rgb565& { return expected[y * 176 + x]; };
   for (int i = 0; i < 20; ++i) {
-    for (int j = 0; j < 15; ++j) at(10 + j, 30 + i) = Colour(1 + 2 * i);
+    for (int j = 0; j < 15; ++j)
+      at(10 + j, 30 + i) = Colour(1 + 2 * i);
     // Column 15 is transparent on odd rows: the shadow of the pixel up-left shows there.
     at(25, 30 + i) = (i % 2 == 0) ? Colour(1 + 2 * i) : kBlack;
     // Right of the box only the shadows of the opaque column-15 pixels land.
     if (i % 2 == 1) at(26, 30 + i) = kBlack;
   }
   // Below the box: the last row's shadow, one column to the right.
-  for (int j = 0; j < 15; ++j) at(11 + j, 50) = kBlack;
+  for (int j = 0; j < 15; ++j)
+    at(11 + j, 50) = kBlack;
   EXPECT_EQ(Picture(), expected);
 }
 
@@ -129,7 +141,8 @@ TEST_F(FontTest, NormalSizeIsScaledSixteenByTwenty) {
       const std::vector<Rgb565> normal = Picture();
       Clear();
       DrawGlyphScaled(char(ch), 16, 20, position[0], position[1], Target());
-      ASSERT_EQ(Picture(), normal) << "character " << ch << " at " << position[0] << "," << position[1];
+      ASSERT_EQ(Picture(), normal)
+          << "character " << ch << " at " << position[0] << "," << position[1];
     }
   }
 }
@@ -145,7 +158,8 @@ TEST_F(FontTest, ScaledGlyphSamplesFromTheCellsTopLeft) {
   for (const auto& c : heights) {
     Clear();
     DrawGlyphScaled('A', 10, c.h, 20, 40, Target());
-    for (int i = 0; i < c.h; ++i) EXPECT_EQ(Target()[(40 + i) * 176 + 20], Colour(1 + c.rows[i])) << c.h << "/" << i;
+    for (int i = 0; i < c.h; ++i)
+      EXPECT_EQ(Target()[(40 + i) * 176 + 20], Colour(1 + c.rows[i])) << c.h << "/" << i;
   }
   const struct {
     int w;
@@ -157,12 +171,14 @@ TEST_F(FontTest, ScaledGlyphSamplesFromTheCellsTopLeft) {
   for (const auto& c : widths) {
     Clear();
     DrawGlyphScaled('B', c.w, 12, 20, 40, Target());
-    for (int j = 0; j < c.w; ++j) EXPECT_EQ(Target()[40 * 176 + 20 + j], Colour(41 + c.columns[j])) << c.w << "/" << j;
+    for (int j = 0; j < c.w; ++j)
+      EXPECT_EQ(Target()[40 * 176 + 20 + j], Colour(41 + c.columns[j])) << c.w << "/" << j;
   }
   // Larger than the cell: rows repeat.
   Clear();
   DrawGlyphScaled('A', 4, 80, 0, 0, Target());
-  for (int i = 0; i < 80; ++i) EXPECT_EQ(Target()[i * 176], Colour(1 + i / 2)) << i;
+  for (int i = 0; i < 80; ++i)
+    EXPECT_EQ(Target()[i * 176], Colour(1 + i / 2)) << i;
 }
 
 TEST_F(FontTest, CharactersWithoutGlyphsStillTakeTheirAdvance) {
@@ -170,7 +186,12 @@ TEST_F(FontTest, CharactersWithoutGlyphsStillTakeTheirAdvance) {
   DrawGlyph('A', 0, 0, Target());
   DrawGlyph('B', 32, 0, Target());
   separate = Picture();
-  for (const char* text : {"A-B", "A\x80" "B", "A\xff" "B", "AaB"}) {
+  for (const char* text : {"A-B",
+                           "A\x80"
+                           "B",
+                           "A\xff"
+                           "B",
+                           "AaB"}) {
     Clear();
     DrawText(text, 0, 0, Target());
     EXPECT_EQ(Picture(), separate) << text;
@@ -179,7 +200,8 @@ TEST_F(FontTest, CharactersWithoutGlyphsStillTakeTheirAdvance) {
   Clear();
   DrawText("A-B", 0, 0, Target());
   for (int y = 0; y <= 20; ++y) {
-    for (int x = 17; x < 32; ++x) EXPECT_EQ(Target()[y * 176 + x], kUntouched) << x << "," << y;
+    for (int x = 17; x < 32; ++x)
+      EXPECT_EQ(Target()[y * 176 + x], kUntouched) << x << "," << y;
     EXPECT_EQ(Target()[y * 176 + 16], (y % 2 == 1) ? kBlack : kUntouched) << y;
   }
   EXPECT_EQ(Target()[32], Colour(41));
@@ -189,7 +211,10 @@ TEST_F(FontTest, CharactersWithoutGlyphsStillTakeTheirAdvance) {
   DrawGlyphScaled('B', 10, 12, 25, 5, Target());
   separate = Picture();
   Clear();
-  DrawTextScaled("A\xc8" "B", 10, 12, 5, 5, Target());
+  DrawTextScaled(
+      "A\xc8"
+      "B",
+      10, 12, 5, 5, Target());
   EXPECT_EQ(Picture(), separate);
 }
 
@@ -202,7 +227,7 @@ TEST_F(FontTest, DigitZeroComesFromCell36) {
 }
 
 TEST_F(FontTest, SomeDrawingsChangeNothing) {
-  DrawText(" ", 0, 0, Target());              // the space's cell is all transparent
+  DrawText(" ", 0, 0, Target());  // the space's cell is all transparent
   DrawText("", 0, 0, Target());
   DrawTextScaled("AB", 0, 16, 0, 0, Target());
   DrawTextScaled("AB", 12, 0, 0, 0, Target());
@@ -254,9 +279,13 @@ TEST_F(FontTest, DrawingNeverWritesOutsideThePicture) {
   DrawText("AB", 168, 0, Target());
   EXPECT_EQ(Target()[176 + 8], Colour(41));
 
-  // Extreme positions and sizes: nothing outside, and no overflow on the way (the sanitizers see it).
-  const int extremes[][4] = {{INT_MAX, INT_MAX, 16, 20}, {INT_MIN, INT_MIN, 16, 20}, {INT_MAX, 0, INT_MAX, 2},
-                             {0, INT_MIN, 3, INT_MAX}, {INT_MIN, 100, 16, INT_MAX}};
+  // Extreme positions and sizes: nothing outside, and no overflow on the way (the sanitizers see
+  // it).
+  const int extremes[][4] = {{INT_MAX, INT_MAX, 16, 20},
+                             {INT_MIN, INT_MIN, 16, 20},
+                             {INT_MAX, 0, INT_MAX, 2},
+                             {0, INT_MIN, 3, INT_MAX},
+                             {INT_MIN, 100, 16, INT_MAX}};
   for (const auto& e : extremes) {
     Clear();
     DrawText("AB0", e[0], e[1], Target());
@@ -271,16 +300,20 @@ TEST_F(FontTest, DrawingNeverWritesOutsideThePicture) {
 // as the game changes it, by loading a font, and the next drawing follows the new one.
 TEST_F(FontTest, RandomTextMatchesTheModel) {
   std::mt19937 random(7);
-  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   constexpr int kSheets = 20;
   PackImage pack;
   for (int sheet = 0; sheet < kSheets; ++sheet) {
     // Index 0 is the key colour; about half of every sheet is transparent.
     std::vector<Bgr> map(256);
-    for (Bgr& colour : map) colour = {uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255))};
+    for (Bgr& colour : map)
+      colour = {uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255))};
     map[0] = {0, 0, 255};
     std::vector<uint8_t> indices(256 * 120);
-    for (uint8_t& index : indices) index = pick(0, 1) ? 0 : uint8_t(pick(1, 255));
+    for (uint8_t& index : indices)
+      index = pick(0, 1) ? 0 : uint8_t(pick(1, 255));
     pack.Add("font" + std::to_string(sheet) + ".tga",
              Tga(256, 120, map, [&indices](int x, int y) { return indices[y * 256 + x]; }));
   }
@@ -304,7 +337,8 @@ TEST_F(FontTest, RandomTextMatchesTheModel) {
     const int x = pick(-70, 250);
     const int y = pick(-40, 240);
     std::string text;
-    for (int k = pick(0, 12); k > 0; --k) text += characters[pick(0, int(characters.size()) - 1)];
+    for (int k = pick(0, 12); k > 0; --k)
+      text += characters[pick(0, int(characters.size()) - 1)];
     Clear();
     if (scaled) {
       DrawTextScaled(text.c_str(), w, h, x, y, Target());

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -21,7 +21,8 @@ Rgb565 PatternPixel(int x, int y) { return static_cast<Rgb565>(y * ScreenWidth +
 
 void FillPattern() {
   for (int y = 0; y < ScreenHeight; ++y) {
-    for (int x = 0; x < ScreenWidth; ++x) BackBuffer[y * ScreenWidth + x] = PatternPixel(x, y);
+    for (int x = 0; x < ScreenWidth; ++x)
+      BackBuffer[y * ScreenWidth + x] = PatternPixel(x, y);
   }
 }
 
@@ -38,7 +39,8 @@ class DisplayTest : public HeadlessTest {
   std::vector<uint16_t> DisplaySnapshot(DWORD width, DWORD height) {
     std::vector<uint16_t> pixels;
     for (DWORD y = 0; y < height; ++y) {
-      for (DWORD x = 0; x < width; ++x) pixels.push_back(device->DisplayPixel(x, y));
+      for (DWORD x = 0; x < width; ++x)
+        pixels.push_back(device->DisplayPixel(x, y));
     }
     return pixels;
   }
@@ -209,7 +211,8 @@ void ReferenceCopy(intptr_t frame, LONG xPitch, LONG yPitch, int columns, int ro
   const intptr_t yStep = static_cast<LONG>(static_cast<uint32_t>(yPitch) & ~1u);
   intptr_t rowStart = frame + (yPitch < 0 ? 440 : 0);
   for (int y = 0; y < rows; ++y, rowStart += yStep) {
-    for (int x = 0; x < columns; ++x) store(rowStart + x * xStep, BackBuffer[y * ScreenWidth + x]);
+    for (int x = 0; x < columns; ++x)
+      store(rowStart + x * xStep, BackBuffer[y * ScreenWidth + x]);
   }
 }
 
@@ -218,23 +221,47 @@ void ReferenceCopy(intptr_t frame, LONG xPitch, LONG yPitch, int columns, int ro
 // display memory around every store must end up exactly as the reference leaves it.
 TEST_F(DisplayTest, EveryLayoutMatchesThePixelByPixelCopy) {
   std::mt19937 random(5);
-  auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
   for (int n = 0; n < 400; ++n) {
     const DWORD width = pick(0, 3) == 0 ? pick(1, 240) : 176;
     const DWORD height = pick(0, 3) == 0 ? pick(1, 320) : 220;
     LONG xPitch = 2, yPitch = 2 * static_cast<LONG>(width);
     switch (pick(0, 7)) {
-      case 0: yPitch += 2 * pick(0, 40); break;                                    // wide rows
-      case 1: xPitch = 2 * static_cast<LONG>(height); yPitch = -2; break;           // rotated
-      case 2: xPitch = -2 * static_cast<LONG>(height); yPitch = 2; break;           // the other way
-      case 3: xPitch = 2 * static_cast<LONG>(height) + 2 * pick(0, 9); yPitch = -2 - pick(0, 1); break;
-      case 4: xPitch = -2; break;                                                    // mirrored rows
-      case 5: xPitch = pick(-6, 6); yPitch = pick(-6, 6); break;                     // overlapping
-      case 6: xPitch = 2 * static_cast<LONG>(height) - 2 * pick(1, 8); yPitch = 2; break;  // columns overlap
-      default: xPitch += pick(0, 1); yPitch += pick(0, 1); break;                    // odd pitches
+      case 0:
+        yPitch += 2 * pick(0, 40);
+        break;  // wide rows
+      case 1:
+        xPitch = 2 * static_cast<LONG>(height);
+        yPitch = -2;
+        break;  // rotated
+      case 2:
+        xPitch = -2 * static_cast<LONG>(height);
+        yPitch = 2;
+        break;  // the other way
+      case 3:
+        xPitch = 2 * static_cast<LONG>(height) + 2 * pick(0, 9);
+        yPitch = -2 - pick(0, 1);
+        break;
+      case 4:
+        xPitch = -2;
+        break;  // mirrored rows
+      case 5:
+        xPitch = pick(-6, 6);
+        yPitch = pick(-6, 6);
+        break;  // overlapping
+      case 6:
+        xPitch = 2 * static_cast<LONG>(height) - 2 * pick(1, 8);
+        yPitch = 2;
+        break;  // columns overlap
+      default:
+        xPitch += pick(0, 1);
+        yPitch += pick(0, 1);
+        break;  // odd pitches
     }
-    SCOPED_TRACE(::testing::Message() << "case " << n << ": " << width << " x " << height << ", pitches "
-                                      << xPitch << " and " << yPitch);
+    SCOPED_TRACE(::testing::Message() << "case " << n << ": " << width << " x " << height
+                                      << ", pitches " << xPitch << " and " << yPitch);
     Restart();
     platform::HeadlessDisplayConfig config;
     config.width = width;
@@ -242,8 +269,10 @@ TEST_F(DisplayTest, EveryLayoutMatchesThePixelByPixelCopy) {
     config.xPitch = xPitch;
     config.yPitch = yPitch;
     Open(config);
-    for (int p = 0; p < ScreenWidth * ScreenHeight; ++p) BackBuffer[p] = static_cast<Rgb565>(pick(0, 0xFFFF));
-    const int columns = std::min<int>(width, ScreenWidth), rows = std::min<int>(height, ScreenHeight);
+    for (int p = 0; p < ScreenWidth * ScreenHeight; ++p)
+      BackBuffer[p] = static_cast<Rgb565>(pick(0, 0xFFFF));
+    const int columns = std::min<int>(width, ScreenWidth),
+              rows = std::min<int>(height, ScreenHeight);
     const intptr_t frame = reinterpret_cast<intptr_t>(device->Display().frame);
 
     // The span of the reference's stores, with some room on either side.
@@ -254,14 +283,17 @@ TEST_F(DisplayTest, EveryLayoutMatchesThePixelByPixelCopy) {
     });
     low -= 64;
     high += 64;
-    std::vector<uint8_t> expected(reinterpret_cast<const uint8_t*>(low), reinterpret_cast<const uint8_t*>(high));
-    ReferenceCopy(frame, xPitch, yPitch, columns, rows,
-                  [&](intptr_t at, uint16_t pixel) { std::memcpy(&expected[at - low], &pixel, 2); });
+    std::vector<uint8_t> expected(reinterpret_cast<const uint8_t*>(low),
+                                  reinterpret_cast<const uint8_t*>(high));
+    ReferenceCopy(frame, xPitch, yPitch, columns, rows, [&](intptr_t at, uint16_t pixel) {
+      std::memcpy(&expected[at - low], &pixel, 2);
+    });
 
     CopyToDisplay();
 
     ASSERT_TRUE(device->GuardsIntact());
-    std::vector<uint8_t> copied(reinterpret_cast<const uint8_t*>(low), reinterpret_cast<const uint8_t*>(high));
+    std::vector<uint8_t> copied(reinterpret_cast<const uint8_t*>(low),
+                                reinterpret_cast<const uint8_t*>(high));
     ASSERT_EQ(copied, expected);
   }
 }

@@ -47,7 +47,8 @@ void ExpectSurfaceShows(SDL_Window* sdlWindow, const std::vector<uint16_t>& fram
   const int left = (surface->w - 176 * scale) / 2, top = (surface->h - 220 * scale) / 2;
   int wrong = 0;
   for (int y = 0; y < surface->h; ++y) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(
+        static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
     for (int x = 0; x < surface->w; ++x) {
       Uint8 r = 0, g = 0, b = 0;
       SDL_GetRGB(row[x], surface->format, &r, &g, &b);
@@ -78,12 +79,14 @@ TEST(DesktopWindow, ScalesTheFrameSharplyAndRedrawsOnlyWhatChanged) {
     ASSERT_NE(sdlWindow, nullptr);
     std::mt19937 random(9);
     std::vector<uint16_t> frame(kScreenPixels);
-    for (uint16_t& p : frame) p = static_cast<uint16_t>(random());
+    for (uint16_t& p : frame)
+      p = static_cast<uint16_t>(random());
     EXPECT_TRUE(window.Present(frame.data()));
     ExpectSurfaceShows(sdlWindow, frame, 2);
     // A few rows change, the first and the last among them.
     for (int y : {0, 1, 100, 219}) {
-      for (int x = 0; x < 176; x += 7) frame[y * 176 + x] = static_cast<uint16_t>(random());
+      for (int x = 0; x < 176; x += 7)
+        frame[y * 176 + x] = static_cast<uint16_t>(random());
     }
     EXPECT_TRUE(window.Present(frame.data()));
     ExpectSurfaceShows(sdlWindow, frame, 2);
