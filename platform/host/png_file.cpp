@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/host/rgb565.h"
 
@@ -74,8 +75,8 @@ bool Write(const std::string& path, const Layout& layout, const uint8_t* pixels,
   bool written = false;
   {
     PngWriter writer;
-    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, ReportPngError,
-                                         IgnorePngWarning);
+    writer.png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &pngError, ReportPngError, IgnorePngWarning);
     if (writer.png != nullptr) writer.info = png_create_info_struct(writer.png);
     if (writer.info == nullptr) {
       pngError = "out of memory";
@@ -104,7 +105,88 @@ bool SizeFits(int width, int height, size_t bytesPerPixel, size_t have, std::str
   return true;
 }
 
+struct PngHeader {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+};
+
+bool ReadPngHeader(png_structp png, png_infop info, std::FILE* file, PngHeader* header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_read_info(png, info);
+  // Everything becomes 8-bit RGBA; no gamma or colour-space change, so colours stay exact.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  header->width = png_get_image_width(png, info);
+  header->height = png_get_image_height(png, info);
+  return png_get_rowbytes(png, info) == std::size_t(header->width) * 4;
+}
+
+bool ReadPngRows(png_structp png, png_infop info, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  png_read_end(png, info);
+  return true;
+}
+
 }  // namespace
+
+bool ReadRgbaPng(const std::string& path, int maxSide, RgbaPicture* picture, std::string* why) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    *why = "cannot open for reading";
+    return false;
+  }
+  unsigned char signature[8] = {};
+  if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
+    std::fclose(file);
+    *why = "not a PNG file";
+    return false;
+  }
+  std::rewind(file);
+  std::string pngError;
+  bool ok = false;
+  {
+    // The reader's structures are freed on every way out, the file closed after them.
+    struct Reader {
+      png_structp png = nullptr;
+      png_infop info = nullptr;
+      ~Reader() { png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr); }
+    } reader;
+    reader.png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &pngError, ReportPngError, IgnorePngWarning);
+    if (reader.png != nullptr) reader.info = png_create_info_struct(reader.png);
+    PngHeader header;
+    if (reader.info == nullptr) {
+      pngError = "out of memory";
+    } else if (!ReadPngHeader(reader.png, reader.info, file, &header)) {
+      if (pngError.empty()) pngError = "unexpected row layout after conversion to RGBA";
+    } else if (header.width > static_cast<png_uint_32>(maxSide) ||
+               header.height > static_cast<png_uint_32>(maxSide)) {
+      std::fclose(file);
+      *why = std::to_string(header.width) + " x " + std::to_string(header.height) +
+             " is larger than the " + std::to_string(maxSide) + " x " + std::to_string(maxSide) +
+             " that the tools read";
+      return false;
+    } else {
+      picture->width = static_cast<int>(header.width);
+      picture->height = static_cast<int>(header.height);
+      picture->rgba.assign(static_cast<size_t>(picture->width) * picture->height * 4, 0);
+      std::vector<png_bytep> rows(static_cast<size_t>(picture->height));
+      for (int y = 0; y < picture->height; ++y) {
+        rows[y] = picture->rgba.data() + static_cast<size_t>(y) * picture->width * 4;
+      }
+      ok = ReadPngRows(reader.png, reader.info, rows.data());
+    }
+  }
+  std::fclose(file);
+  if (!ok) *why = "bad PNG: " + pngError;
+  return ok;
+}
 
 bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
                  std::string* why) {
@@ -115,8 +197,8 @@ bool WriteRgbPng(const std::string& path, int width, int height, const std::vect
 bool WriteRgb565Png(const std::string& path, const uint16_t* pixels, int width, int height,
                     int scale, std::string* why) {
   if (scale < 1) scale = 1;
-  return WriteRgbPng(path, width * scale, height * scale,
-                     WidenToRgb(pixels, width, height, scale), why);
+  return WriteRgbPng(path, width * scale, height * scale, WidenToRgb(pixels, width, height, scale),
+                     why);
 }
 
 bool WritePalettePng(const std::string& path, int width, int height,

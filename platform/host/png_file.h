@@ -1,5 +1,5 @@
-// The one PNG writer of the host programs and tools, on libpng. A file that cannot be written whole
-// is removed again; the reason comes back without the path, for the caller's own message.
+// The one PNG reader and writer of the host programs and tools, on libpng. A file that cannot be
+// written whole is removed again; reasons come back without the path, for the caller's message.
 #pragma once
 
 #include <array>
@@ -23,5 +23,17 @@ using PaletteEntry = std::array<uint8_t, 4>;
 bool WritePalettePng(const std::string& path, int width, int height,
                      const std::vector<uint8_t>& indices, const std::vector<PaletteEntry>& palette,
                      std::string* why);
+
+struct RgbaPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // width x height x 4 bytes, rows top first, R G B A
+};
+
+// Any PNG, expanded to 8-bit RGBA with no gamma or colour-space change, so colours stay exact. A
+// picture wider or taller than maxSide is refused from its header, before anything is allocated for
+// its pixels. False with *why: "cannot open for reading", "not a PNG file", "W x H is larger than
+// the S x S that the tools read", or "bad PNG: " and libpng's own words.
+bool ReadRgbaPng(const std::string& path, int maxSide, RgbaPicture* picture, std::string* why);
 
 }  // namespace host

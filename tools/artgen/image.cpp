@@ -1,7 +1,5 @@
 #include "tools/artgen/image.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -90,25 +88,11 @@ void WritePng(const std::string& path, const Image& image) {
 }
 
 Image ReadPng(const std::string& path) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) throw std::runtime_error(path + ": " + png.message);
-  // The header alone decides the allocation below; no picture of ours comes near this size.
-  if (png.width > kMaxPngSide || png.height > kMaxPngSide) {
-    const std::string size = std::to_string(png.width) + " x " + std::to_string(png.height);
-    png_image_free(&png);
-    throw std::runtime_error(path + ": " + size + " is larger than the " + std::to_string(kMaxPngSide) + " x " +
-                             std::to_string(kMaxPngSide) + " that the tools read");
-  }
-  png.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-    std::string message = png.message;
-    png_image_free(&png);
-    throw std::runtime_error(path + ": " + message);
-  }
-  Image image(static_cast<int>(png.width), static_cast<int>(png.height));
-  png_image_free(&png);
+  host::RgbaPicture picture;
+  std::string why;
+  if (!host::ReadRgbaPng(path, kMaxPngSide, &picture, &why)) throw std::runtime_error(path + ": " + why);
+  const std::vector<uint8_t>& rgba = picture.rgba;
+  Image image(picture.width, picture.height);
   bool any_transparent = false;
   std::vector<uint8_t> alpha(image.pixels.size());
   for (size_t i = 0; i < image.pixels.size(); ++i) {

@@ -12,100 +12,21 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/host/png_file.h"
 #include "tools/common/read_file.h"
 #include "tools/pack/pack_entries.h"
 
 namespace rz::pack {
-namespace {
-
-// libpng reports errors by longjmp; these plain functions keep every C++ object outside the jump.
-struct PngError {
-  char message[256] = "";
-};
-
-void OnPngError(png_structp png, png_const_charp message) {
-  auto* error = static_cast<PngError*>(png_get_error_ptr(png));
-  std::snprintf(error->message, sizeof error->message, "%s", message);
-  std::longjmp(png_jmpbuf(png), 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-struct PngHeader {
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-};
-
-bool ReadPngHeader(png_structp png, png_infop info, std::FILE* file, PngHeader* header) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
-  png_read_info(png, info);
-  // Everything becomes 8-bit RGBA; no gamma or colour-space change, so colours stay exact.
-  png_set_expand(png);
-  png_set_strip_16(png);
-  png_set_gray_to_rgb(png);
-  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  header->width = png_get_image_width(png, info);
-  header->height = png_get_image_height(png, info);
-  return png_get_rowbytes(png, info) == std::size_t(header->width) * 4;
-}
-
-bool ReadPngRows(png_structp png, png_infop info, png_bytep* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
-  png_read_end(png, info);
-  return true;
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 RgbaImage ReadPng(const std::filesystem::path& path) {
   rz::tools::RefuseNonFile(path);  // a FIFO would hold the open, a device feed us for ever
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw std::runtime_error(path.string() + ": cannot open for reading");
-  unsigned char signature[8] = {};
-  if (std::fread(signature, 1, 8, file.get()) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    throw std::runtime_error(path.string() + ": not a PNG file");
+  host::RgbaPicture picture;
+  std::string why;
+  if (!host::ReadRgbaPng(path.string(), 4096, &picture, &why)) {
+    throw std::runtime_error(path.string() + ": " + why);
   }
-  std::rewind(file.get());
-
-  PngError error;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnPngError, OnPngWarning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    throw std::runtime_error(path.string() + ": out of memory reading PNG");
-  }
-  PngHeader header;
-  RgbaImage image;
-  bool ok = ReadPngHeader(png, info, file.get(), &header);
-  if (ok) {
-    if (header.width > 4096 || header.height > 4096) {
-      png_destroy_read_struct(&png, &info, nullptr);
-      throw std::runtime_error(path.string() + ": " + std::to_string(header.width) + "x" +
-                               std::to_string(header.height) +
-                               " is far larger than any picture of the game");
-    }
-    image.width = int(header.width);
-    image.height = int(header.height);
-    image.pixels.resize(std::size_t(image.width) * image.height * 4);
-    std::vector<png_bytep> rows(image.height);
-    for (int y = 0; y < image.height; ++y)
-      rows[y] = image.pixels.data() + std::size_t(y) * image.width * 4;
-    ok = ReadPngRows(png, info, rows.data());
-  } else if (error.message[0] == 0) {
-    std::snprintf(error.message, sizeof error.message,
-                  "unexpected row layout after conversion to RGBA");
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (!ok) throw std::runtime_error(path.string() + ": bad PNG: " + error.message);
-  return image;
+  return RgbaImage{picture.width, picture.height, std::move(picture.rgba)};
 }
 
 std::vector<uint8_t> EncodePackPicture(const RgbaImage& image,

@@ -4,6 +4,8 @@
 #include <png.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,8 @@ TEST(Widening, RepeatsTheTopBitsOfEachChannel) {
     uint16_t pixel;
     host::Rgb8 rgb;
   } cases[] = {
-      {0xF800, {255, 0, 0}}, {0x07E0, {0, 255, 0}},   {0x001F, {0, 0, 255}},
-      {0x0000, {0, 0, 0}},   {0xFFFF, {255, 255, 255}}, {0x0821, {8, 4, 8}},
+      {0xF800, {255, 0, 0}},     {0x07E0, {0, 255, 0}},     {0x001F, {0, 0, 255}},
+      {0x0000, {0, 0, 0}},       {0xFFFF, {255, 255, 255}}, {0x0821, {8, 4, 8}},
       {0x8410, {132, 130, 132}},
   };
   for (const auto& c : cases) {
@@ -54,7 +56,7 @@ TEST(PngFile, WritesTheGamePixelsAtScaleWithWidenedChannels) {
   TempDir dir;
   // Two rows of three: pure channels at full strength, black, white, and a low mixed value.
   const uint16_t pixels[6] = {0xF800, 0x07E0, 0x001F, 0x0000, 0xFFFF, 0x0821};
-  const uint8_t expected[6][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255},
+  const uint8_t expected[6][3] = {{255, 0, 0}, {0, 255, 0},     {0, 0, 255},
                                   {0, 0, 0},   {255, 255, 255}, {8, 4, 8}};
   for (int scale : {1, 2, 3}) {
     const std::string path = dir.File("shot" + std::to_string(scale) + ".png");
@@ -80,7 +82,8 @@ TEST(PngFile, WritesTheGamePixelsAtScaleWithWidenedChannels) {
 TEST(PngFile, WritesColourMappedPicturesWithTransparencyOnlyWhenAsked) {
   TempDir dir;
   const std::vector<uint8_t> indices = {0, 1, 2, 1, 0, 2};
-  const std::vector<host::PaletteEntry> opaque = {{{10, 20, 30, 255}}, {{255, 0, 0, 255}}, {{0, 0, 255, 255}}};
+  const std::vector<host::PaletteEntry> opaque = {
+      {{10, 20, 30, 255}}, {{255, 0, 0, 255}}, {{0, 0, 255, 255}}};
   std::vector<host::PaletteEntry> keyed = opaque;
   keyed[0] = {{0, 0, 0, 0}};
   for (const auto& palette : {opaque, keyed}) {
@@ -110,9 +113,54 @@ TEST(PngFile, RefusesWhatItCannotWriteAndLeavesNoFile) {
   EXPECT_NE(why.find("No such file"), std::string::npos) << why;
   EXPECT_FALSE(host::WriteRgbPng(dir.File("short.png"), 3, 2, std::vector<uint8_t>(17), &why));
   EXPECT_FALSE(std::filesystem::exists(dir.File("short.png")));
-  EXPECT_FALSE(host::WritePalettePng(dir.File("index.png"), 2, 1, {0, 3}, {{{0, 0, 0, 255}}}, &why));
+  EXPECT_FALSE(
+      host::WritePalettePng(dir.File("index.png"), 2, 1, {0, 3}, {{{0, 0, 0, 255}}}, &why));
   EXPECT_NE(why.find("palette entry 3"), std::string::npos) << why;
   EXPECT_FALSE(std::filesystem::exists(dir.File("index.png")));
+}
+
+TEST(PngFile, ReadsBackWhatItWroteAndNamesWhatItCannotRead) {
+  TempDir dir;
+  const std::vector<uint8_t> indices = {0, 1, 2, 1, 0, 2};
+  const std::vector<host::PaletteEntry> palette = {
+      {{0, 0, 0, 0}}, {{255, 0, 0, 255}}, {{9, 8, 7, 255}}};
+  std::string why;
+  ASSERT_TRUE(host::WritePalettePng(dir.File("p.png"), 3, 2, indices, palette, &why)) << why;
+  host::RgbaPicture picture;
+  ASSERT_TRUE(host::ReadRgbaPng(dir.File("p.png"), 4096, &picture, &why)) << why;
+  ASSERT_EQ(picture.width, 3);
+  ASSERT_EQ(picture.height, 2);
+  for (size_t i = 0; i < indices.size(); ++i) {
+    const host::PaletteEntry& want = palette[indices[i]];
+    EXPECT_EQ(picture.rgba[4 * i + 3], want[3]) << i;
+    if (want[3] != 0) {
+      for (int channel = 0; channel < 3; ++channel)
+        EXPECT_EQ(picture.rgba[4 * i + channel], want[channel]) << i;
+    }
+  }
+
+  // The text file is no PNG, the cut one ends inside its header.
+  std::string bytes;
+  {
+    std::ifstream in(dir.File("p.png"), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::ofstream(dir.File("text.png")) << "not a picture at all";
+  std::ofstream(dir.File("cut.png"), std::ios::binary) << bytes.substr(0, 20);
+  const struct {
+    const char* file;
+    int maxSide;
+    const char* why;
+  } cases[] = {
+      {"p.png", 2, "3 x 2 is larger than the 2 x 2 that the tools read"},
+      {"text.png", 4096, "not a PNG file"},
+      {"cut.png", 4096, "bad PNG: "},
+      {"none.png", 4096, "cannot open for reading"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(host::ReadRgbaPng(dir.File(c.file), c.maxSide, &picture, &why)) << c.file;
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.file << ": " << why;
+  }
 }
 
 }  // namespace
