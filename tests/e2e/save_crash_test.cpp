@@ -79,15 +79,23 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
   const Clock::time_point started = Clock::now();
   const pid_t calibration = StartGame(play);
   Clock::time_point saveBegan{};
+  Clock::time_point saveEnded{};
   while (!Exited(calibration)) {
-    if (saveBegan == Clock::time_point{} && Exists(temporary)) saveBegan = Clock::now();
+    const bool there = Exists(temporary);
+    if (saveBegan == Clock::time_point{} && there) saveBegan = Clock::now();
+    if (saveBegan != Clock::time_point{} && saveEnded == Clock::time_point{} && !there) saveEnded = Clock::now();
   }
+  if (saveEnded == Clock::time_point{}) saveEnded = Clock::now();
   const auto runTime = Clock::now() - started;
   const std::string newTable = ReadFile(records);
   ASSERT_NE(newTable, oldTable) << "the run saved no record";
   ASSERT_EQ(newTable.size(), 800u);
   ASSERT_FALSE(Exists(temporary));
   const auto runMicros = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
+  // Kills within a save fall up to twice its length after it began, so about as many land after
+  // the rename as before it, however fast this disk syncs.
+  const auto saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(saveEnded - saveBegan).count();
+  const unsigned long withinSpan = static_cast<unsigned long>(2 * saveMicros + 500);
 
   std::mt19937 random(20261222);
   int kills = 0;
@@ -106,7 +114,7 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
     if (withinTheSave) {
       while (!Exists(temporary) && !(finished = Exited(game))) {
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % withinSpan));
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % (runMicros + 1)));
     }
@@ -137,8 +145,8 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);
   EXPECT_GT(leftTemporary, 0);
-  std::printf("%d kills: %d old tables, %d new, %d temporary files left\n", kills, sawOld, sawNew,
-              leftTemporary);
+  std::printf("%d kills (a save takes %ld us here): %d old tables, %d new, %d temporary files left\n",
+              kills, static_cast<long>(saveMicros), sawOld, sawNew, leftTemporary);
 }
 
 // A small file system of our own (a tmpfs), with a copy of the pack: full, or read-only.
