@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/rgb565.h"
+
 namespace platform::sdl {
 
 namespace {
@@ -221,11 +223,9 @@ void DesktopWindow::MapColours(const SDL_PixelFormat* format) {
   }
   colours_.resize(65536);
   for (uint32_t pixel = 0; pixel < 65536; ++pixel) {
-    // Each channel widened by repeating its top bits, as every screenshot does.
-    uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;
-    colours_[pixel] =
-        SDL_MapRGB(format, static_cast<Uint8>(r << 3 | r >> 2), static_cast<Uint8>(g << 2 | g >> 4),
-                   static_cast<Uint8>(b << 3 | b >> 2));
+    // Each channel widened as every screenshot widens it.
+    const host::Rgb8 colour = host::WidenRgb565(static_cast<uint16_t>(pixel));
+    colours_[pixel] = SDL_MapRGB(format, colour.r, colour.g, colour.b);
   }
   coloursFormat_ = format->format;
 }
