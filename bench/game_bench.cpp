@@ -279,12 +279,15 @@ void CopyInLayout(benchmark::State& state, const CopyLayout& layout) {
   CloseDisplay();
   game.device.ConfigureDisplay(config);
   OpenDisplay(game.window);
-  // The yardstick: the plain layout's copy, one run of the whole picture, into memory of its own.
+  // The yardstick: what the plain layout's copy does, one run of the whole picture between the
+  // same two display calls, into memory of its own.
   static Rgb565 plain[ScreenWidth * ScreenHeight];
   TimeAgainst(
       state, "x_plain", [] { CopyToDisplay(); },
       [] {
+        GXBeginDraw();
         CopyPixelRun(plain, BackBuffer, ScreenWidth * ScreenHeight);
+        GXEndDraw();
         benchmark::ClobberMemory();
       });
   if (!game.device.GuardsIntact()) state.SkipWithError("the copy wrote outside the display");
