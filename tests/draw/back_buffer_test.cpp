@@ -222,11 +222,9 @@ TEST(CopyPixelRun, CopiesExactlyTheRunAndNothingBeside) {
     const size_t at = count % 7, offset = count % 5;
     std::fill(to.begin(), to.end(), Rgb565{0xA5A5});
     CopyPixelRun(to.data() + 8 + at, from.data() + offset, count);
-    for (size_t i = 0; i < to.size(); ++i) {
-      const bool inside = i >= 8 + at && i < 8 + at + count;
-      const Rgb565 want = inside ? from[offset + i - 8 - at] : Rgb565{0xA5A5};
-      ASSERT_EQ(to[i], want) << "run of " << count << ", pixel " << i;
-    }
+    std::vector<Rgb565> expected(to.size(), Rgb565{0xA5A5});
+    std::copy(from.begin() + offset, from.begin() + offset + count, expected.begin() + 8 + at);
+    ASSERT_EQ(to, expected) << "run of " << count;
   }
 }
 
