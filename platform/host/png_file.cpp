@@ -1,5 +1,9 @@
 #include "platform/host/png_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <png.h>
 
 #include <cerrno>
@@ -136,8 +140,18 @@ bool ReadPngRows(png_structp png, png_infop info, png_bytep* rows) {
 }  // namespace
 
 bool ReadRgbaPng(const std::string& path, int maxSide, RgbaPicture* picture, std::string* why) {
-  FILE* file = std::fopen(path.c_str(), "rb");
+  // Opened without waiting and checked to be a regular file before any read: a FIFO would hold
+  // the open, a device feed the decoder for ever.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info {};
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+    close(fd);
+    *why = "not a regular file";
+    return false;
+  }
+  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (file == nullptr) {
+    if (fd >= 0) close(fd);
     *why = "cannot open for reading";
     return false;
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -94,8 +95,11 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
   const auto runMicros = std::chrono::duration_cast<std::chrono::microseconds>(runTime).count();
   // Kills within a save fall up to twice its length after it began, so about as many land after
   // the rename as before it, however fast this disk syncs.
-  const auto saveMicros = std::chrono::duration_cast<std::chrono::microseconds>(saveEnded - saveBegan).count();
-  const unsigned long withinSpan = static_cast<unsigned long>(2 * saveMicros + 500);
+  // A save too quick for the poll to see counts as a millisecond.
+  const auto saveMicros = saveBegan == Clock::time_point{}
+                              ? 1000
+                              : std::chrono::duration_cast<std::chrono::microseconds>(saveEnded - saveBegan).count();
+  const unsigned long withinSpan = static_cast<unsigned long>(std::min(2 * saveMicros, runMicros) + 500);
 
   std::mt19937 random(20261222);
   int kills = 0;

@@ -1,3 +1,4 @@
+#include "platform/host/host_file.h"
 #include "tools/artgen/font.h"
 
 #include <fstream>
@@ -69,11 +70,18 @@ Font ParseGlyphs(const std::string& text, const std::string& name) {
 }
 
 Font ReadGlyphs(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error(path + ": cannot open");
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseGlyphs(text.str(), path);
+  // A glyph file is a few KiB of text: a FIFO, a device or a huge file is refused by name.
+  std::string text;
+  std::string why;
+  switch (platform::ReadHostFile(path, std::size_t{16} << 20, &text, &why)) {
+    case platform::HostRead::Read:
+      return ParseGlyphs(text, path);
+    case platform::HostRead::Missing:
+      throw std::runtime_error(path + ": cannot open");
+    case platform::HostRead::Refused:
+      break;
+  }
+  throw std::runtime_error(why);
 }
 
 GlyphColours Gradient(Rgb top, Rgb bottom) {

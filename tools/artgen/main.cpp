@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host_file.h"
 #include "razezade_build.h"
 #include "tools/artgen/contact.h"
 #include "tools/artgen/font.h"
@@ -150,18 +151,19 @@ void WritePictures(const std::string& glyphs, const std::string& dir) {
   for (const artgen::NamedPicture& p : artgen::AllPictures(font)) artgen::WritePng(dir + "/" + p.name + ".png", p.image);
 }
 
+// An icon file: a regular file of a few MiB at most; anything else is refused by name.
 std::vector<uint8_t> ReadFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw std::runtime_error(path + ": cannot open: " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buf[4096];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + got);
-  const bool failed = std::ferror(f) != 0;
-  const int why = errno;
-  std::fclose(f);
-  if (failed) throw std::runtime_error(path + ": read failed: " + std::strerror(why));
-  return bytes;
+  std::string bytes;
+  std::string why;
+  switch (platform::ReadHostFile(path, std::size_t{16} << 20, &bytes, &why)) {
+    case platform::HostRead::Read:
+      return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    case platform::HostRead::Missing:
+      throw std::runtime_error(path + ": cannot open: " + std::strerror(ENOENT));
+    case platform::HostRead::Refused:
+      break;
+  }
+  throw std::runtime_error(why);
 }
 
 // A whole number in [low, high] written as plain decimal digits, nothing before or after.

@@ -2,6 +2,7 @@
 // without transparency; a file that cannot be written is not left behind.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,9 @@ TEST(PngFile, ReadsBackWhatItWroteAndNamesWhatItCannotRead) {
   }
   std::ofstream(dir.File("text.png")) << "not a picture at all";
   std::ofstream(dir.File("cut.png"), std::ios::binary) << bytes.substr(0, 20);
+  // What no picture file is: read at once, never waited on nor read for ever.
+  ASSERT_EQ(mkfifo(dir.File("fifo.png").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.File("zero.png"));
   const struct {
     const char* file;
     int maxSide;
@@ -156,6 +160,8 @@ TEST(PngFile, ReadsBackWhatItWroteAndNamesWhatItCannotRead) {
       {"text.png", 4096, "not a PNG file"},
       {"cut.png", 4096, "bad PNG: "},
       {"none.png", 4096, "cannot open for reading"},
+      {"fifo.png", 4096, "not a regular file"},
+      {"zero.png", 4096, "not a regular file"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(host::ReadRgbaPng(dir.File(c.file), c.maxSide, &picture, &why)) << c.file;

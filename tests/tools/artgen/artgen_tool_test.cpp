@@ -1,6 +1,7 @@
 // razezade-artgen as a user runs it: arguments are checked strictly, and inputs that are not what
 // they should be are refused with the file named, before any work is done on them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -101,6 +102,8 @@ TEST_F(ArtgenTool, RefusesBadArgumentsAndInputsNamingThem) {
   const std::string glyphs = std::string(RZ_DATA_DIR) + "/font/glyphs.txt";
   WriteBytes(Path("huge.png"), PngClaiming(30000, 30000));
   fs::create_directories(Path("folder.ico"));
+  ASSERT_EQ(mkfifo(Path("fifo.ico").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", Path("zero.ico"));
   const std::vector<uint8_t> whole = art_test::ReadBytes(art_test::ArtPath("front"));
   WriteBytes(Path("cut.png"), std::vector<uint8_t>(whole.begin(), whole.begin() + 100));
   struct Case {
@@ -115,7 +118,10 @@ TEST_F(ArtgenTool, RefusesBadArgumentsAndInputsNamingThem) {
       {{"scale", "", picture, Path("out.png")}, 2, "FACTOR is a whole number from 1 to 16"},
       {{"icon-source", RZ_ICON_ICO, "101x", Path("out.cpp")}, 2, "ID is a resource number from 1 to 65535"},
       {{"icon-source", RZ_ICON_ICO, "65536", Path("out.cpp")}, 2, "ID is a resource number from 1 to 65535"},
-      {{"icon-source", Path("folder.ico"), "101", Path("out.cpp")}, 1, Path("folder.ico") + ": read failed"},
+      {{"icon-source", Path("folder.ico"), "101", Path("out.cpp")}, 1, Path("folder.ico") + ": is a directory"},
+      {{"icon-source", Path("fifo.ico"), "101", Path("out.cpp")}, 1, Path("fifo.ico") + ": is a FIFO"},
+      {{"icon-source", Path("zero.ico"), "101", Path("out.cpp")}, 1, Path("zero.ico") + ": is a character device"},
+      {{"scale", "2", Path("fifo.ico"), Path("out.png")}, 1, Path("fifo.ico") + ": not a regular file"},
       {{"scale", "2", Path("huge.png"), Path("out.png")}, 1,
        Path("huge.png") + ": 30000 x 30000 is larger than the 4096 x 4096"},
       {{"scale", "2", Path("cut.png"), Path("out.png")}, 1, Path("cut.png") + ": "},
