@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <thread>
 
 #include "tests/e2e/session.h"
 
@@ -57,6 +56,14 @@ pid_t StartGame(const std::vector<std::string>& argv) {
 bool Exists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
+}
+
+// A sleep wakes late on a busy machine, after the game has long finished its save; a spin keeps
+// the kill moment where it was drawn.
+void SpinFor(unsigned long micros) {
+  const Clock::time_point until = Clock::now() + std::chrono::microseconds(micros);
+  while (Clock::now() < until) {
+  }
 }
 
 bool Exited(pid_t child) {
@@ -106,7 +113,9 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
   int sawOld = 0;
   int sawNew = 0;
   int leftTemporary = 0;
-  for (int attempt = 0; kills < 300 && attempt < 1500; ++attempt) {
+  // Attempts that finish before their kill do not count, and on a loaded machine most do: the cap
+  // leaves room for a low hit rate.
+  for (int attempt = 0; kills < 300 && attempt < 6000; ++attempt) {
     WriteFile(records, oldTable);
     // Most kills strike within the save, from the moment its temporary file appears; the rest
     // anywhere in the run. A leftover of the last kill stays for the next start to remove, in
@@ -118,9 +127,9 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
     if (withinTheSave) {
       while (!Exists(temporary) && !(finished = Exited(game))) {
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % withinSpan));
+      SpinFor(random() % withinSpan);
     } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(random() % (runMicros + 1)));
+      SpinFor(random() % (runMicros + 1));
     }
     if (!finished) {
       kill(game, SIGKILL);
