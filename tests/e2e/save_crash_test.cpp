@@ -77,12 +77,13 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
   int solveFrame = 0;
   WriteFile(work.File("solve.script"), SolveScript(&solveFrame));
   const std::vector<std::string> play = {GameBinary(), "--headless", "--root", root.Path(), "--script",
-                                         work.File("solve.script"), "--frames", std::to_string(solveFrame + 2)};
+                                         work.File("solve.script"), "--frames", std::to_string(solveFrame + 30)};
   const std::string records = root.RecordsPath();
   const std::string temporary = root.Graph() + "/KQhighscore.tmp";
   const std::string oldTable = RecordsImage();
 
-  // The new table, and how long a whole run and its save take here.
+  // A second of play after the save keeps the game alive past it, so that kills after the rename
+  // strike a running game too. The new table, and how long a whole run and its save take here.
   WriteFile(records, oldTable);
   const Clock::time_point started = Clock::now();
   const pid_t calibration = StartGame(play);
