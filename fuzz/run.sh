@@ -37,7 +37,7 @@ fi
 build="$root/build/fuzz"
 if [ "${RZ_FUZZ_BUILD:-1}" != 0 ]; then
   if ! command -v clang++ >/dev/null 2>&1; then
-    echo "fuzz/run.sh: clang++ is missing (Debian: apt-get install clang libclang-rt-14-dev)" >&2
+    echo "fuzz/run.sh: clang++ is missing (Debian: apt-get install clang libclang-rt-dev)" >&2
     exit 1
   fi
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \

@@ -18,6 +18,10 @@
 
 namespace platform::sdl {
 
+// Our temporary files carry a marker of their own, so that clearing the leftovers of a cut-off
+// save never takes a player's own "settings.txt.backup".
+constexpr char TemporaryMarker[] = ".tmp-";
+
 namespace {
 
 std::string Escape(const std::string& text) {
@@ -187,7 +191,7 @@ bool SettingsStore::Apply(const std::string& key, const std::string& value, std:
   }
   // Written beside the file and renamed over it, so a crash leaves the old or the new file. A
   // fresh name of our own (never an existing file or link someone left there) holds the copy.
-  std::string temporary = path_ + ".XXXXXX";
+  std::string temporary = path_ + TemporaryMarker + "XXXXXX";
   int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     *error = "cannot write a temporary file beside " + path_ + ": " + std::strerror(errno);
@@ -221,7 +225,7 @@ void SettingsStore::RemoveLeftovers() const {
   }
   size_t slash = path_.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path_.substr(0, slash);
-  const std::string prefix = (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + ".";
+  const std::string prefix = (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + TemporaryMarker;
   DIR* folder = opendir(directory.c_str());
   if (folder == nullptr) {
     return;

@@ -5,7 +5,7 @@ RZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 RZ_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
              zlib1g-dev libsdl2-dev xvfb xdotool x11-utils xauth)
 # ./test only: clang with libFuzzer and its sanitizer runtimes, for the fuzz targets (fuzz/).
-RZ_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+RZ_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # What ./test needs besides: the installed game's and the Debian package's checks.
 RZ_TEST_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
 

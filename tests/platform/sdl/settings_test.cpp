@@ -167,17 +167,18 @@ TEST(SettingsStore, LeftoverTemporaryFilesAreRemoved) {
   TempDir dir;
   const std::string path = dir.File("settings.txt");
   std::ofstream(path) << "A/b=1\n";
-  for (const char* name : {"settings.txt.Ab12Cd", "settings.txt.zzzzzz"}) std::ofstream(dir.File(name)) << "x";
-  ASSERT_EQ(symlink(path.c_str(), dir.File("settings.txt.LINK00").c_str()), 0);
-  for (const char* name : {"settings.txt.bak", "settings.txt.toolong7", "other.txt.Ab12Cd"}) {
+  for (const char* name : {"settings.txt.tmp-Ab12Cd", "settings.txt.tmp-zzzzzz"}) std::ofstream(dir.File(name)) << "x";
+  ASSERT_EQ(symlink(path.c_str(), dir.File("settings.txt.tmp-LINK00").c_str()), 0);
+  for (const char* name : {"settings.txt.bak", "settings.txt.backup", "settings.txt.tmp-toolong7", "other.txt.tmp-Ab12Cd"}) {
     std::ofstream(dir.File(name)) << "keep";
   }
-  ASSERT_EQ(mkdir(dir.File("settings.txt.FOLDER").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("settings.txt.tmp-FOLDER").c_str(), 0755), 0);
   SettingsStore(path).RemoveLeftovers();
-  EXPECT_EQ(FilesIn(dir.Path()), 5);  // the file, three others and the folder
+  EXPECT_EQ(FilesIn(dir.Path()), 6);  // the file, four others and the folder
   EXPECT_EQ(Read(path), "A/b=1\n");
-  EXPECT_EQ(access(dir.File("settings.txt.Ab12Cd").c_str(), F_OK), -1);
+  EXPECT_EQ(access(dir.File("settings.txt.tmp-Ab12Cd").c_str(), F_OK), -1);
   EXPECT_EQ(access(dir.File("settings.txt.bak").c_str(), F_OK), 0);
+  EXPECT_EQ(access(dir.File("settings.txt.backup").c_str(), F_OK), 0) << "a player's own copy is theirs";
 }
 
 TEST(SettingsStore, UnwritablePlaceIsReported) {
@@ -223,19 +224,19 @@ TEST(SettingsStore, TheFirstCopyRemovesLeftoversAndALaterCopyNone) {
   platform::sdl::DesktopOptions options;
   options.root = dir.Path();
   options.settingsPath = dir.File("settings.txt");
-  std::ofstream(dir.File("settings.txt.Xy12Zw")) << "cut off";
+  std::ofstream(dir.File("settings.txt.tmp-Xy12Zw")) << "cut off";
   int told = 0;
   {
     platform::sdl::SdlDevice first(options);
     first.onFirstCopy = [&] { ++told; };
     EXPECT_EQ(first.CreateNamedMutex(u"RazezAde"), platform::MutexOutcome::Created);
-    EXPECT_EQ(access(dir.File("settings.txt.Xy12Zw").c_str(), F_OK), -1);
+    EXPECT_EQ(access(dir.File("settings.txt.tmp-Xy12Zw").c_str(), F_OK), -1);
     EXPECT_EQ(told, 1);
-    std::ofstream(dir.File("settings.txt.Ab34Cd")) << "being written by the first copy";
+    std::ofstream(dir.File("settings.txt.tmp-Ab34Cd")) << "being written by the first copy";
     platform::sdl::SdlDevice second(options);
     second.onFirstCopy = [&] { ++told; };
     EXPECT_EQ(second.CreateNamedMutex(u"RazezAde"), platform::MutexOutcome::AlreadyExists);
-    EXPECT_EQ(access(dir.File("settings.txt.Ab34Cd").c_str(), F_OK), 0);
+    EXPECT_EQ(access(dir.File("settings.txt.tmp-Ab34Cd").c_str(), F_OK), 0);
     EXPECT_EQ(told, 1);
   }
   savedRuntime.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
