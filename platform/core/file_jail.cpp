@@ -117,10 +117,46 @@ bool InsideRoot(const std::string& rootReal, const std::string& target, std::str
   return true;
 }
 
+// The folders walked so far, each held open, so that every step is taken from the folder the
+// last one checked: a folder swapped for a link behind our back is never followed.
+class FolderChain {
+ public:
+  explicit FolderChain(int rootFd) : rootFd_(rootFd) {}
+  ~FolderChain() { Clear(); }
+  FolderChain(const FolderChain&) = delete;
+  FolderChain& operator=(const FolderChain&) = delete;
+  int Innermost() const { return folders_.empty() ? rootFd_ : folders_.back(); }
+  bool AtRoot() const { return folders_.empty(); }
+  bool Enter(const std::string& name) {
+    int fd = openat(Innermost(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      return false;
+    }
+    folders_.push_back(fd);
+    return true;
+  }
+  void Leave() {
+    close(folders_.back());
+    folders_.pop_back();
+  }
+  void Clear() {
+    int saved = errno;
+    while (!folders_.empty()) {
+      Leave();
+    }
+    errno = saved;
+  }
+
+ private:
+  int rootFd_;
+  std::vector<int> folders_;
+};
+
 int OpenByWalking(int rootFd, const std::string& rootReal, const std::vector<std::string>& parts,
                   int flags, mode_t mode, bool followLast) {
   std::deque<std::string> pending(parts.begin(), parts.end());
-  std::vector<std::string> done;
+  FolderChain chain(rootFd);
+  std::string lastName;
   int links = 0;
   while (!pending.empty()) {
     std::string part = pending.front();
@@ -129,20 +165,19 @@ int OpenByWalking(int rootFd, const std::string& rootReal, const std::vector<std
       continue;
     }
     if (part == "..") {
-      if (done.empty()) {
+      if (chain.AtRoot()) {
         errno = EXDEV;  // a link that climbs above the root
         return -1;
       }
-      done.pop_back();
+      chain.Leave();
       continue;
     }
     const bool last = pending.empty();
-    done.push_back(part);
-    const std::string here = Joined(done);
     struct stat info {};
-    if (fstatat(rootFd, here.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(chain.Innermost(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT && last) {
-        break;  // a file still to be created
+        lastName = part;  // a file still to be created
+        break;
       }
       return -1;
     }
@@ -156,31 +191,41 @@ int OpenByWalking(int rootFd, const std::string& rootReal, const std::vector<std
         return -1;
       }
       std::string target;
-      if (!ReadLinkAt(rootFd, here, &target)) {
+      if (!ReadLinkAt(chain.Innermost(), part, &target)) {
         return -1;
       }
-      done.pop_back();
       if (!target.empty() && target[0] == '/') {
         std::string rest;
         if (!InsideRoot(rootReal, target, &rest)) {
           errno = EXDEV;
           return -1;
         }
-        done.clear();
+        chain.Clear();
         target = rest;
       }
       std::vector<std::string> targetParts = Split(target);
       pending.insert(pending.begin(), targetParts.begin(), targetParts.end());
       continue;
     }
-    if (!last && !S_ISDIR(info.st_mode)) {
+    if (last) {
+      lastName = part;
+      break;
+    }
+    if (!S_ISDIR(info.st_mode)) {
       errno = ENOTDIR;
       return -1;
     }
+    if (!chain.Enter(part)) {
+      return -1;
+    }
+  }
+  if (lastName.empty()) {
+    errno = EISDIR;  // the path named a folder, never a file
+    return -1;
   }
   // Every link on the way is resolved: the last component must not turn into one now.
   for (;;) {
-    int fd = openat(rootFd, Joined(done).c_str(), flags | O_NOFOLLOW, mode);
+    int fd = openat(chain.Innermost(), lastName.c_str(), flags | O_NOFOLLOW, mode);
     if (fd >= 0 || errno != EINTR) {
       return fd;
     }
