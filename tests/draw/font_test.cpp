@@ -339,13 +339,17 @@ TEST_F(FontTest, RandomTextMatchesTheModel) {
     std::string text;
     for (int k = pick(0, 12); k > 0; --k)
       text += characters[pick(0, int(characters.size()) - 1)];
+    // A picture of random pixels: a fast path that stores back pixels it did not mean to draw
+    // must store them from the right place to go unseen.
     Clear();
+    for (int i = 0; i < kPixels; ++i)
+      Target()[i] = Rgb565(pick(0, 0xFFFF));
+    std::vector<Rgb565> expected = Picture();
     if (scaled) {
       DrawTextScaled(text.c_str(), w, h, x, y, Target());
     } else {
       DrawText(text.c_str(), x, y, Target());
     }
-    std::vector<Rgb565> expected(kPixels, kUntouched);
     if (w > 0 && h > 0) ModelText(text, w, h, x, y, expected);
     ASSERT_TRUE(GuardsIntact()) << "case " << n;
     ASSERT_EQ(Picture(), expected) << "case " << n << ": \"" << text << "\" " << w << " x " << h
