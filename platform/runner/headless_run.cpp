@@ -388,8 +388,9 @@ int RunHeadless(int argc, char** argv) {
   if (!packReport.empty()) std::fprintf(stderr, "razezade: %s\n", packReport.c_str());
 
   platform::InstallDevice(&device);
-  // Headless runs keep their own roots: no other copy saves into this one.
-  platform::RemoveInterruptedRecordsSave();
+  // A root of the run's own has no other copy saving into it; the folder beside the executable
+  // may (headless runs there take no single-instance lock), and there the next save clears it.
+  if (options.haveRoot) platform::RemoveInterruptedRecordsSave();
   bool traceFailed = false;
   bool screenshotFailed = false;
   {
