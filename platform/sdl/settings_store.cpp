@@ -225,7 +225,8 @@ void SettingsStore::RemoveLeftovers() const {
   }
   size_t slash = path_.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : path_.substr(0, slash);
-  const std::string prefix = (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + TemporaryMarker;
+  const std::string prefix =
+      (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + TemporaryMarker;
   DIR* folder = opendir(directory.c_str());
   if (folder == nullptr) {
     return;
