@@ -27,7 +27,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../tools/setup/setup.sh"
 rz_install_packages "${RZ_PACKAGES[@]}" valgrind || exit 1
 build="$RZ_ROOT/build/release"
-cmake -S "$RZ_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null || exit 1
+# ./play configures this tree without the tests, and the benchmarks come with them.
+cmake -S "$RZ_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRZ_BUILD_TESTS=ON >/dev/null || exit 1
 cmake --build "$build" -j "$(rz_jobs)" --target razezade razezade-bench razezade-bench-desktop || exit 1
 
 status=0
