@@ -55,9 +55,10 @@ class Device {
   // given the host components of a path under the root (already checked) and may replace them
   // with others under the root. Called for every path a file call names. Default: none moves.
   virtual void PlaceFile(std::vector<std::string>* /*parts*/) {}
-  // Failure injection for crash tests: called before each file call the core makes (open, read,
-  // write, seek, flush, close, move, delete); returning true makes that call fail. Default: never.
-  virtual bool FailFileCall(const char* /*operation*/) { return false; }
+  // Called before each file call the core makes (open, read, write, seek, flush, close, move,
+  // delete): crash tests fail a chosen one by returning true, the browser notes what to store.
+  // Default: every call goes ahead.
+  virtual bool BeforeFileCall(const char* /*operation*/) { return false; }
 
   // Display: opened by GXOpenDisplay, drawn between GXBeginDraw and GXEndDraw.
   virtual bool OpenDisplay(HWND window) = 0;

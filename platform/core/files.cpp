@@ -127,7 +127,7 @@ DWORD ErrorFor(int error, const std::vector<std::string>& parts) {
   }
 }
 
-bool Injected(const char* operation) { return platform::CurrentDevice()->FailFileCall(operation); }
+bool Injected(const char* operation) { return platform::CurrentDevice()->BeforeFileCall(operation); }
 
 OpenFile* FindFile(HANDLE file) {
   auto& files = CoreState().files;

@@ -147,7 +147,7 @@ const std::vector<std::string>& HeadlessDevice::FileCallLog() const { return imp
 std::string HeadlessDevice::FileSystemRoot() { return impl_->root; }
 std::u16string HeadlessDevice::ModulePath() { return impl_->modulePath; }
 
-bool HeadlessDevice::FailFileCall(const char* operation) {
+bool HeadlessDevice::BeforeFileCall(const char* operation) {
   ++impl_->fileCalls;
   // The log keeps the latest calls only: a long run (an index scanned record by record) would
   // otherwise grow it without end.

@@ -113,7 +113,7 @@ class HeadlessDevice : public Device {
   void SleepFor(DWORD milliseconds) override;
   std::string FileSystemRoot() override;
   std::u16string ModulePath() override;
-  bool FailFileCall(const char* operation) override;
+  bool BeforeFileCall(const char* operation) override;
   bool OpenDisplay(HWND window) override;
   DisplayMemory Display() override;
   void* BeginDraw() override;

@@ -150,7 +150,7 @@ std::string WebDevice::FileSystemRoot() { return std::string(); }
 
 std::u16string WebDevice::ModulePath() { return u"\\razezade.exe"; }
 
-bool WebDevice::FailFileCall(const char* operation) {
+bool WebDevice::BeforeFileCall(const char* operation) {
   // Anything that changes a file is kept in IndexedDB once the frame's messages are pumped.
   if (std::strcmp(operation, "write") == 0 || std::strcmp(operation, "move") == 0 ||
       std::strcmp(operation, "delete") == 0) {
