@@ -4,12 +4,12 @@
 #include <string>
 
 #include "fuzz/targets/fuzz_files.h"
-#include "platform/sdl/settings_store.h"
+#include "platform/live/settings_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::ScratchDirectory() + "/settings.txt";
   fuzz::WriteWholeFile(path, data, size);
-  platform::sdl::SettingsStore store(path);
+  platform::live::SettingsStore store(path);
   store.Load();
   std::string error;
   const std::string key = "Sounds\\ControlPanel\\Sounds\\KeyPress/Mode";

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/sdl/audio.h"
-#include "platform/sdl/wave.h"
+#include "platform/live/wave.h"
 #include "shell/clip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> block(data, data + size);
   const uint32_t blockSize = static_cast<uint32_t>(size);
   if (!IsCompleteWave(block.data(), blockSize)) return 0;
-  platform::sdl::WaveClip clip;
+  platform::live::WaveClip clip;
   std::string error;
   // As the desktop reads a block that the game has checked: no limit but the header's own sizes.
-  if (!platform::sdl::ParseWave(block.data(), SIZE_MAX, &clip, &error)) return 0;
+  if (!platform::live::ParseWave(block.data(), SIZE_MAX, &clip, &error)) return 0;
   volatile uint8_t sum = 0;
   for (size_t i = 0; i < clip.bytes; ++i) sum = static_cast<uint8_t>(sum + clip.samples[i]);
   SDL_AudioSpec output{};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/sdl/wave.h"
+#include "platform/live/wave.h"
 
 namespace platform::sdl {
 
@@ -50,9 +50,9 @@ void AudioPlayer::Close() {
 
 bool ConvertWave(const uint8_t* wavImage, const SDL_AudioSpec& spec, std::vector<Uint8>* out,
                  std::string* error) {
-  WaveClip clip;
+  live::WaveClip clip;
   // The game has checked the header's sizes against its block; the parser keeps within them.
-  if (!ParseWave(wavImage, SIZE_MAX, &clip, error)) {
+  if (!live::ParseWave(wavImage, SIZE_MAX, &clip, error)) {
     return false;
   }
   SDL_AudioFormat format = clip.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;

@@ -127,7 +127,7 @@ ParseResult ParseDesktopOptions(int argc, char** argv, DesktopOptions* options, 
         return ParseResult::Error;
       }
       std::string why;
-      if (!ParseDisplayLayout(text, &options->layout, &why)) {
+      if (!live::ParseDisplayLayout(text, &options->layout, &why)) {
         *error = "--display-layout '" + text + "': " + why;
         return ParseResult::Error;
       }

@@ -29,10 +29,9 @@ std::string CurrentDirectory() {
 
 SdlDevice::SdlDevice(DesktopOptions options)
     : options_(std::move(options)),
-      frame_(options_.layout),
-      pixels_(kScreenPixels, 0),
+      display_(options_.layout),
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
-      settings_(options_.settingsPath.empty() ? DefaultSettingsPath() : options_.settingsPath) {
+      settings_(options_.settingsPath.empty() ? live::DefaultSettingsPath() : options_.settingsPath) {
   if (options_.root.empty()) {
     std::string executable = host::ExecutablePath();
     std::string directory = executable.substr(0, executable.rfind('/') + 1);
@@ -199,33 +198,31 @@ bool SdlDevice::OpenDisplay(HWND window) {
   if (window != shownWindow_ || !window_.IsCreated()) {
     return false;
   }
-  displayOpen_ = true;
+  display_.Open();
   return true;
 }
 
-DisplayMemory SdlDevice::Display() { return frame_.Describe(); }
+DisplayMemory SdlDevice::Display() { return display_.Describe(); }
 
-void* SdlDevice::BeginDraw() { return displayOpen_ ? frame_.Frame() : nullptr; }
+void* SdlDevice::BeginDraw() { return display_.Begin(); }
 
 void SdlDevice::EndDraw() {
-  if (!displayOpen_) {
+  if (!display_.End()) {
     return;
   }
-  ++copies_;
-  frame_.Gather(pixels_.data());
   window_.Show();  // a window the game never showed still shows what it draws
-  window_.Present(pixels_.data());
+  window_.Present(display_.Picture().data());
   if (onCopyEnded) {
-    onCopyEnded(copies_);
+    onCopyEnded(display_.Copies());
   }
 }
 
-void SdlDevice::CloseDisplay() { displayOpen_ = false; }
+void SdlDevice::CloseDisplay() { display_.Close(); }
 
 void SdlDevice::SaveScreenshot() {
   std::string path = ScreenshotPath(CurrentDirectory(), std::time(nullptr));
   std::string why;
-  if (host::WriteRgb565Png(path, window_.LastShown(), kScreenWidth, kScreenHeight, window_.Scale(),
+  if (host::WriteRgb565Png(path, window_.LastShown(), live::kScreenWidth, live::kScreenHeight, window_.Scale(),
                            &why)) {
     std::printf("Screenshot saved: %s\n", path.c_str());
     std::fflush(stdout);
@@ -241,7 +238,7 @@ void SdlDevice::EmitKey(bool down, short virtualKey) {
     return;  // no window to take it
   }
   QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), 0);
-  recorder_.Key(copies_, down, virtualKey);
+  recorder_.Key(display_.Copies(), down, virtualKey);
 }
 
 void SdlDevice::Close() {
@@ -249,7 +246,7 @@ void SdlDevice::Close() {
     return;
   }
   closeRequested_ = true;
-  recorder_.Close(copies_);
+  recorder_.Close(display_.Copies());
   RequestClose();
 }
 
@@ -274,7 +271,7 @@ void SdlDevice::HandleKey(const SDL_KeyboardEvent& key, bool down) {
     }
     return;
   }
-  int64_t source = KeyRouter::KeyboardSource(key.keysym.scancode);
+  int64_t source = live::KeyRouter::KeyboardSource(key.keysym.scancode);
   if (down) {
     router_.Down(source, keyMap_.ForKey(code));  // key repeat sends key-downs too
   } else {
@@ -303,7 +300,7 @@ void SdlDevice::RemoveController(SDL_JoystickID id) {
   if (found == controllers_.end()) {
     return;
   }
-  router_.ReleaseSource(KeyRouter::ControllerSource(id, 0), KeyRouter::kControllerMask);
+  router_.ReleaseSource(live::KeyRouter::ControllerSource(id, 0), live::KeyRouter::kControllerMask);
   SDL_GameControllerClose(found->second.controller);
   controllers_.erase(found);
 }
@@ -317,10 +314,10 @@ void SdlDevice::HandleStick(SDL_JoystickID id, Uint8 axis, int value) {
   if (!horizontal && axis != SDL_CONTROLLER_AXIS_LEFTY) {
     return;
   }
-  StickAxis& stick = horizontal ? found->second.x : found->second.y;
+  live::StickAxis& stick = horizontal ? found->second.x : found->second.y;
   stick.Update(value, [&](int direction, bool down) {
     short key = horizontal ? (direction < 0 ? kVkLeft : kVkRight) : (direction < 0 ? kVkUp : kVkDown);
-    int64_t source = KeyRouter::ControllerSource(id, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
+    int64_t source = live::KeyRouter::ControllerSource(id, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
     if (down) {
       router_.Down(source, key);
     } else {
@@ -367,7 +364,7 @@ void SdlDevice::Handle(const SDL_Event& event) {
       if (controllers_.count(event.cbutton.which) == 0) {
         break;
       }
-      int64_t source = KeyRouter::ControllerSource(event.cbutton.which, 1 + event.cbutton.button);
+      int64_t source = live::KeyRouter::ControllerSource(event.cbutton.which, 1 + event.cbutton.button);
       short key = keyMap_.ForButton(event.cbutton.button);
       if (event.type == SDL_CONTROLLERBUTTONDOWN) {
         router_.Down(source, key);

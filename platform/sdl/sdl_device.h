@@ -13,13 +13,14 @@
 #include "platform/device.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/clock.h"
-#include "platform/sdl/frame_memory.h"
+#include "platform/live/display_copy.h"
+#include "platform/live/frame_memory.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/instance.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/player_files.h"
-#include "platform/sdl/recorder.h"
-#include "platform/sdl/settings_store.h"
+#include "platform/live/recorder.h"
+#include "platform/live/settings_store.h"
 #include "platform/sdl/window.h"
 
 namespace platform::sdl {
@@ -30,7 +31,7 @@ struct DesktopOptions {
   bool mute = false;
   std::string recordPath;   // empty: no recording
   std::string root;         // the device's "\" on the host; empty: the host's "/"
-  DisplayLayout layout;     // what GXGetDisplayProperties reports
+  live::DisplayLayout layout;     // what GXGetDisplayProperties reports
   std::string settingsPath; // empty: the XDG default
   AudioRequest audio;
 };
@@ -64,7 +65,7 @@ class SdlDevice : public Device {
   // Called when this copy takes a named mutex that no other running copy holds: from then on no
   // other copy saves, so what an interrupted one left may go.
   std::function<void()> onFirstCopy;
-  int DisplayCopies() const { return copies_; }
+  int DisplayCopies() const { return display_.Copies(); }
   DesktopWindow& Window() { return window_; }
 
   // Device
@@ -95,8 +96,8 @@ class SdlDevice : public Device {
  private:
   struct Controller {
     SDL_GameController* controller = nullptr;
-    StickAxis x;
-    StickAxis y;
+    live::StickAxis x;
+    live::StickAxis y;
   };
 
   void Handle(const SDL_Event& event);
@@ -114,19 +115,16 @@ class SdlDevice : public Device {
   DesktopOptions options_;
   bool sdlStarted_ = false;
   DesktopClock clock_;
-  FrameMemory frame_;
-  std::vector<uint16_t> pixels_;
+  live::DisplayCopy display_;
   DesktopWindow window_;
   HWND shownWindow_ = nullptr;  // the game window the SDL window stands for
-  bool displayOpen_ = false;
-  int copies_ = 0;
   bool closeRequested_ = false;
   KeyMap keyMap_;
-  KeyRouter router_;
+  live::KeyRouter router_;
   std::map<SDL_JoystickID, Controller> controllers_;
   AudioPlayer audio_;
-  SettingsStore settings_;
-  SessionRecorder recorder_;
+  live::SettingsStore settings_;
+  live::SessionRecorder recorder_;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<PlayerFiles> playerFiles_;  // null with a root: everything stays under it
   bool instanceFailed_ = false;

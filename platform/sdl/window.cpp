@@ -58,17 +58,17 @@ bool DesktopWindow::Create(const std::string& title, int scale, bool fullscreen,
   // A scale larger than the screen would put the window off it: take the largest that fits.
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-    int fits = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+    int fits = std::max(1, std::min(usable.w / live::kScreenWidth, usable.h / live::kScreenHeight));
     scale = std::min(scale, fits);
   }
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kScreenWidth * scale, kScreenHeight * scale, flags);
+                             live::kScreenWidth * scale, live::kScreenHeight * scale, flags);
   if (window_ == nullptr) {
     *error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+  SDL_SetWindowMinimumSize(window_, live::kScreenWidth, live::kScreenHeight);
   // The window's own surface, which X shows from shared memory: for a frame this small our own
   // scaled copy costs far less than a streamed texture through OpenGL, and far less again where
   // OpenGL is drawn in software (Xvfb, no GPU). A window without a 32-bit surface uses SDL's
@@ -194,18 +194,18 @@ void DesktopWindow::Uncover() {
 }
 
 SDL_Rect DesktopWindow::Placement(int* scale) const {
-  int width = kScreenWidth;
-  int height = kScreenHeight;
+  int width = live::kScreenWidth;
+  int height = live::kScreenHeight;
   if (renderer_ != nullptr) {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
   } else if (window_ != nullptr) {
     SDL_GetWindowSizeInPixels(window_, &width, &height);
   }
-  int fits = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+  int fits = std::max(1, std::min(width / live::kScreenWidth, height / live::kScreenHeight));
   *scale = fits;
   SDL_Rect place;
-  place.w = kScreenWidth * fits;
-  place.h = kScreenHeight * fits;
+  place.w = live::kScreenWidth * fits;
+  place.h = live::kScreenHeight * fits;
   place.x = (width - place.w) / 2;
   place.y = (height - place.h) / 2;
   return place;
@@ -235,9 +235,9 @@ bool DesktopWindow::DrawOnSurface(bool whole, const uint16_t* previous) {
   if (surface == nullptr || surface->format->BytesPerPixel != 4) {
     return false;
   }
-  int scale = std::max(1, std::min(surface->w / kScreenWidth, surface->h / kScreenHeight));
-  SDL_Rect place{(surface->w - kScreenWidth * scale) / 2, (surface->h - kScreenHeight * scale) / 2,
-                 kScreenWidth * scale, kScreenHeight * scale};
+  int scale = std::max(1, std::min(surface->w / live::kScreenWidth, surface->h / live::kScreenHeight));
+  SDL_Rect place{(surface->w - live::kScreenWidth * scale) / 2, (surface->h - live::kScreenHeight * scale) / 2,
+                 live::kScreenWidth * scale, live::kScreenHeight * scale};
   MapColours(surface->format);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
     return false;
@@ -249,14 +249,14 @@ bool DesktopWindow::DrawOnSurface(bool whole, const uint16_t* previous) {
   changed_.clear();
   scaledRow_.resize(static_cast<size_t>(place.w));
   const uint16_t* frame = lastShown_.data();
-  for (int y = 0; y < kScreenHeight; ++y) {
-    const uint16_t* row = frame + y * kScreenWidth;
+  for (int y = 0; y < live::kScreenHeight; ++y) {
+    const uint16_t* row = frame + y * live::kScreenWidth;
     if (!whole &&
-        std::memcmp(row, previous + y * kScreenWidth, kScreenWidth * sizeof(uint16_t)) == 0) {
+        std::memcmp(row, previous + y * live::kScreenWidth, live::kScreenWidth * sizeof(uint16_t)) == 0) {
       continue;
     }
     uint32_t* out = scaledRow_.data();
-    for (int x = 0; x < kScreenWidth; ++x) {
+    for (int x = 0; x < live::kScreenWidth; ++x) {
       const uint32_t colour = colours_[row[x]];
       for (int k = 0; k < scale; ++k)
         *out++ = colour;
@@ -295,7 +295,7 @@ void DesktopWindow::DrawWithRenderer() {
       return;
     }
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
-                                 kScreenWidth, kScreenHeight);
+                                 live::kScreenWidth, live::kScreenHeight);
     if (texture_ == nullptr) {
       return;
     }
@@ -304,7 +304,7 @@ void DesktopWindow::DrawWithRenderer() {
   if (texture_ == nullptr) {
     return;
   }
-  SDL_UpdateTexture(texture_, nullptr, lastShown_.data(), kScreenWidth * 2);
+  SDL_UpdateTexture(texture_, nullptr, lastShown_.data(), live::kScreenWidth * 2);
   int scale = 1;
   SDL_Rect place = Placement(&scale);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -325,13 +325,13 @@ bool DesktopWindow::Present(const uint16_t* pixels) {
   if (window_ == nullptr) {
     return false;
   }
-  bool same = std::memcmp(pixels, lastShown_.data(), kScreenPixels * sizeof(uint16_t)) == 0;
+  bool same = std::memcmp(pixels, lastShown_.data(), live::kScreenPixels * sizeof(uint16_t)) == 0;
   if (same && !dirty_) {
     return false;
   }
   // The frame on screen until now, to find the rows that change.
   previous_.assign(lastShown_.begin(), lastShown_.end());
-  std::memcpy(lastShown_.data(), pixels, kScreenPixels * sizeof(uint16_t));
+  std::memcpy(lastShown_.data(), pixels, live::kScreenPixels * sizeof(uint16_t));
   Draw(dirty_, previous_.data());
   return true;
 }

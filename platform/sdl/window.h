@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 
-#include "platform/sdl/frame_memory.h"
+#include "platform/live/frame_memory.h"
 #include "platform/sdl/icon.h"
 
 namespace platform::sdl {
@@ -62,13 +62,13 @@ class DesktopWindow {
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  std::vector<uint16_t> lastShown_ = std::vector<uint16_t>(kScreenPixels, 0);
+  std::vector<uint16_t> lastShown_ = std::vector<uint16_t>(live::kScreenPixels, 0);
   // The surface's pixel for every Rgb565 value, for the surface's format.
   std::vector<uint32_t> colours_;
   Uint32 coloursFormat_ = SDL_PIXELFORMAT_UNKNOWN;
   std::vector<uint32_t> scaledRow_;
   std::vector<SDL_Rect> changed_;
-  std::vector<uint16_t> previous_ = std::vector<uint16_t>(kScreenPixels, 0);
+  std::vector<uint16_t> previous_ = std::vector<uint16_t>(live::kScreenPixels, 0);
   bool dirty_ = true;
   bool shown_ = false;
   bool covering_ = false;  // full screen by hand

@@ -8,7 +8,7 @@
 
 #include "platform/host/rgb565.h"
 #include "platform/host_interface.h"
-#include "platform/sdl/wave.h"
+#include "platform/live/wave.h"
 
 // clang-format off
 // The page's side (platform/web/site/app.js) keeps its helpers in Module.page.
@@ -39,8 +39,8 @@ namespace {
 
 WebDevice* running = nullptr;
 
-constexpr int kWidth = sdl::kScreenWidth;
-constexpr int kHeight = sdl::kScreenHeight;
+constexpr int kWidth = live::kScreenWidth;
+constexpr int kHeight = live::kScreenHeight;
 
 // The keyboard's keys by their physical code, as the desktop maps them: arrows, A, B, Enter, the
 // keypad's Enter and Space (both Start). The index is the key's source.
@@ -99,9 +99,8 @@ constexpr PadButton kPadButtons[] = {
 WebDevice* RunningDevice() { return running; }
 
 WebDevice::WebDevice()
-    : pixels_(sdl::kScreenPixels, 0),
-      shown_(sdl::kScreenPixels, 0),
-      rgba_(static_cast<size_t>(sdl::kScreenPixels) * 4, 255),
+    : shown_(live::kScreenPixels, 0),
+      rgba_(static_cast<size_t>(live::kScreenPixels) * 4, 255),
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
       settings_(kSettingsPath) {
   running = this;
@@ -162,32 +161,30 @@ bool WebDevice::BeforeFileCall(const char* operation) {
 // ---- display ------------------------------------------------------------------------------------
 
 bool WebDevice::OpenDisplay(HWND /*window*/) {
-  displayOpen_ = true;
+  display_.Open();
   return true;
 }
 
-DisplayMemory WebDevice::Display() { return frame_.Describe(); }
+DisplayMemory WebDevice::Display() { return display_.Describe(); }
 
-void* WebDevice::BeginDraw() { return displayOpen_ ? frame_.Frame() : nullptr; }
+void* WebDevice::BeginDraw() { return display_.Begin(); }
 
 void WebDevice::EndDraw() {
-  if (!displayOpen_) {
+  if (!display_.End()) {
     return;
   }
-  ++copies_;
-  frame_.Gather(pixels_.data());
-  if (!anyShown_ || pixels_ != shown_) {
+  if (!anyShown_ || display_.Picture() != shown_) {
     Present();
   }
-  rz_page_copied(copies_);
+  rz_page_copied(display_.Copies());
 }
 
 // Each channel widened by repeating its top bits, as the headless screenshots are.
 void WebDevice::Present() {
-  shown_ = pixels_;
+  shown_ = display_.Picture();
   anyShown_ = true;
   uint8_t* out = rgba_.data();
-  for (uint16_t pixel : pixels_) {
+  for (uint16_t pixel : shown_) {
     const host::Rgb8 colour = host::WidenRgb565(pixel);
     out[0] = colour.r;
     out[1] = colour.g;
@@ -197,7 +194,7 @@ void WebDevice::Present() {
   rz_page_present(rgba_.data(), kWidth, kHeight);
 }
 
-void WebDevice::CloseDisplay() { displayOpen_ = false; }
+void WebDevice::CloseDisplay() { display_.Close(); }
 
 // ---- events -------------------------------------------------------------------------------------
 
@@ -206,16 +203,16 @@ void WebDevice::EmitKey(bool down, short virtualKey) {
     return;
   }
   QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), 0);
-  recorder_.Key(copies_, down, virtualKey);
+  recorder_.Key(display_.Copies(), down, virtualKey);
 }
 
 // Asking the browser for its gamepads costs the page and the browser alike: only once a pad has
 // announced itself, and once a frame.
 void WebDevice::PollGamepads() {
-  if (!gamepadsSeen_ || polledAtCopy_ == copies_) {
+  if (!gamepadsSeen_ || polledAtCopy_ == display_.Copies()) {
     return;
   }
-  polledAtCopy_ = copies_;
+  polledAtCopy_ = display_.Copies();
   if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) {
     return;  // no Gamepad API
   }
@@ -226,8 +223,8 @@ void WebDevice::PollGamepads() {
                      state.connected && std::strcmp(state.mapping, "standard") == 0;
     if (!connected) {
       if (pads_.erase(index) != 0) {
-        router_.ReleaseSource(sdl::KeyRouter::ControllerSource(index, 0),
-                              sdl::KeyRouter::kControllerMask);
+        router_.ReleaseSource(live::KeyRouter::ControllerSource(index, 0),
+                              live::KeyRouter::kControllerMask);
       }
       continue;
     }
@@ -238,7 +235,7 @@ void WebDevice::PollGamepads() {
         continue;
       }
       pad.buttons[button.index] = pressed;
-      int64_t source = sdl::KeyRouter::ControllerSource(index, 1 + button.index);
+      int64_t source = live::KeyRouter::ControllerSource(index, 1 + button.index);
       if (pressed) {
         router_.Down(source, button.virtualKey);
       } else {
@@ -252,7 +249,7 @@ void WebDevice::PollGamepads() {
         short key =
             horizontal ? (direction < 0 ? kVkLeft : kVkRight) : (direction < 0 ? kVkUp : kVkDown);
         int64_t source =
-            sdl::KeyRouter::ControllerSource(index, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
+            live::KeyRouter::ControllerSource(index, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
         if (down) {
           router_.Down(source, key);
         } else {
@@ -276,7 +273,7 @@ void WebDevice::PumpEvents() {
   PollGamepads();
   if (closePending_ && !closeSent_ && MainWindow() != nullptr) {
     closeSent_ = true;
-    recorder_.Close(copies_);
+    recorder_.Close(display_.Copies());
     RequestClose();
   }
   if (filesChanged_) {
@@ -290,10 +287,10 @@ void WebDevice::WaitForEvents() { emscripten_sleep(10); }
 // ---- sound --------------------------------------------------------------------------------------
 
 void WebDevice::PlayWave(const uint8_t* wavImage) {
-  sdl::WaveClip clip;
+  live::WaveClip clip;
   std::string error;
   // The game has checked the header's sizes against its block; the parser keeps within them.
-  if (!sdl::ParseWave(wavImage, SIZE_MAX, &clip, &error)) {
+  if (!live::ParseWave(wavImage, SIZE_MAX, &clip, &error)) {
     rz_page_stop();  // the clip before it is cut off all the same
     rz_page_warn(("a sound cannot be played: " + error).c_str());
     return;

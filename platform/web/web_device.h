@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "platform/sdl/frame_memory.h"
-#include "platform/sdl/key_router.h"
-#include "platform/sdl/recorder.h"
-#include "platform/sdl/settings_store.h"
+#include "platform/live/display_copy.h"
+#include "platform/live/key_router.h"
+#include "platform/live/recorder.h"
+#include "platform/live/settings_store.h"
 
 namespace platform::web {
 
@@ -80,33 +80,30 @@ class WebDevice : public Device {
  private:
   struct PadState {
     bool buttons[17] = {};
-    sdl::StickAxis x;
-    sdl::StickAxis y;
+    live::StickAxis x;
+    live::StickAxis y;
   };
 
   void EmitKey(bool down, short virtualKey);
   void PollGamepads();
   void Present();
 
-  sdl::FrameMemory frame_;
-  std::vector<uint16_t> pixels_;
+  live::DisplayCopy display_;
   std::vector<uint16_t> shown_;
   std::vector<uint8_t> rgba_;
-  bool displayOpen_ = false;
   bool anyShown_ = false;
-  int copies_ = 0;
   // The clock's last millisecond and how often it was read in it.
   uint32_t lastMillis_ = 0;
   int readsInLast_ = 0;
   std::vector<PendingKey> pending_;
   bool closePending_ = false;
   bool closeSent_ = false;
-  sdl::KeyRouter router_;
+  live::KeyRouter router_;
   std::map<int, PadState> pads_;
   bool gamepadsSeen_ = false;
   int polledAtCopy_ = -1;
-  sdl::SettingsStore settings_;
-  sdl::SessionRecorder recorder_;
+  live::SettingsStore settings_;
+  live::SessionRecorder recorder_;
   bool filesChanged_ = false;
   std::map<std::u16string, int> locks_;  // held lock names and their ids at the page
   std::u16string otherCopyLock_;         // the lock another page held when we asked

@@ -8,8 +8,8 @@
 
 namespace {
 
-using platform::sdl::KeyRouter;
-using platform::sdl::StickAxis;
+using platform::live::KeyRouter;
+using platform::live::StickAxis;
 
 TEST(DesktopKeys, DefaultKeyListOnKeyboardAndPad) {
   struct Case {

@@ -12,7 +12,7 @@
 namespace {
 
 using platform::sdl::DesktopWindow;
-using platform::sdl::kScreenPixels;
+using platform::live::kScreenPixels;
 
 TEST(DesktopWindow, SkipsFramesEqualToTheOneShown) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_device.h"
-#include "platform/sdl/settings_store.h"
+#include "platform/live/settings_store.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using platform::sdl::SettingsStore;
+using platform::live::SettingsStore;
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);
@@ -139,7 +138,7 @@ TEST(SettingsStore, WhatIsNoSettingsFileIsRefusedAndLeftAlone) {
       {"a FIFO", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }, ": is a FIFO"},
       {"/dev/zero", [&] { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); }, ": is a character device"},
       {"a folder", [&] { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }, ": is a directory"},
-      {"a huge file", [&] { std::ofstream(path) << std::string(platform::sdl::kMaxSettingsBytes + 1, '#'); },
+      {"a huge file", [&] { std::ofstream(path) << std::string(platform::live::kMaxSettingsBytes + 1, '#'); },
        ": larger than 64 KiB"},
   };
   for (const auto& c : cases) {
@@ -198,48 +197,13 @@ TEST(SettingsStore, FollowsTheXdgConfigDirectory) {
   std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
   setenv("XDG_CONFIG_HOME", "/cfg", 1);
   setenv("HOME", "/home/player", 1);
-  EXPECT_EQ(platform::sdl::DefaultSettingsPath(), "/cfg/razezade/settings.txt");
+  EXPECT_EQ(platform::live::DefaultSettingsPath(), "/cfg/razezade/settings.txt");
   unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(platform::sdl::DefaultSettingsPath(), "/home/player/.config/razezade/settings.txt");
+  EXPECT_EQ(platform::live::DefaultSettingsPath(), "/home/player/.config/razezade/settings.txt");
   setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored, as XDG says
-  EXPECT_EQ(platform::sdl::DefaultSettingsPath(), "/home/player/.config/razezade/settings.txt");
+  EXPECT_EQ(platform::live::DefaultSettingsPath(), "/home/player/.config/razezade/settings.txt");
   savedConfig.empty() ? unsetenv("XDG_CONFIG_HOME") : setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
   savedHome.empty() ? unsetenv("HOME") : setenv("HOME", savedHome.c_str(), 1);
-}
-
-}  // namespace
-
-namespace {
-
-// The first copy of the desktop to take the game's mutex removes what a crashed rewrite left, and
-// tells its host (which removes the records' leftover); a copy that finds the mutex taken leaves
-// everything alone, since the first one may be saving.
-TEST(SettingsStore, TheFirstCopyRemovesLeftoversAndALaterCopyNone) {
-  TempDir dir;
-  const std::string runtime = dir.File("runtime");
-  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
-  const char* saved = getenv("XDG_RUNTIME_DIR");
-  const std::string savedRuntime = saved != nullptr ? saved : "";
-  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  platform::sdl::DesktopOptions options;
-  options.root = dir.Path();
-  options.settingsPath = dir.File("settings.txt");
-  std::ofstream(dir.File("settings.txt.tmp-Xy12Zw")) << "cut off";
-  int told = 0;
-  {
-    platform::sdl::SdlDevice first(options);
-    first.onFirstCopy = [&] { ++told; };
-    EXPECT_EQ(first.CreateNamedMutex(u"RazezAde"), platform::MutexOutcome::Created);
-    EXPECT_EQ(access(dir.File("settings.txt.tmp-Xy12Zw").c_str(), F_OK), -1);
-    EXPECT_EQ(told, 1);
-    std::ofstream(dir.File("settings.txt.tmp-Ab34Cd")) << "being written by the first copy";
-    platform::sdl::SdlDevice second(options);
-    second.onFirstCopy = [&] { ++told; };
-    EXPECT_EQ(second.CreateNamedMutex(u"RazezAde"), platform::MutexOutcome::AlreadyExists);
-    EXPECT_EQ(access(dir.File("settings.txt.tmp-Ab34Cd").c_str(), F_OK), 0);
-    EXPECT_EQ(told, 1);
-  }
-  savedRuntime.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-#include "platform/sdl/key_router.h"
+#include "platform/live/key_router.h"
 
 #include <vector>
 
-namespace platform::sdl {
+namespace platform::live {
 
 bool KeyRouter::Held(short virtualKey) const {
   for (const auto& [source, key] : held_) {
@@ -62,4 +62,4 @@ void StickAxis::Update(int value, const std::function<void(int direction, bool d
   }
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::live

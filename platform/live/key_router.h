@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-namespace platform::sdl {
+namespace platform::live {
 
 // Several host sources (a keyboard key, a controller's button or stick) can hold the same game
 // key. Every key-down goes through, key repeat included; the key goes up only when the last
@@ -51,4 +51,4 @@ class StickAxis {
   int direction_ = 0;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::live

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/wave.h"
+#include "platform/live/wave.h"
 
 namespace {
 
-using platform::sdl::ParseWave;
-using platform::sdl::WaveClip;
+using platform::live::ParseWave;
+using platform::live::WaveClip;
 
 void Put32(std::vector<uint8_t>* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));

@@ -1,4 +1,4 @@
-#include "platform/sdl/settings_store.h"
+#include "platform/live/settings_store.h"
 
 #include "platform/host/folders.h"
 #include "platform/host/host_file.h"
@@ -16,7 +16,7 @@
 #include <cstring>
 #include <vector>
 
-namespace platform::sdl {
+namespace platform::live {
 
 // Our temporary files carry a marker of their own, so that clearing the leftovers of a cut-off
 // save never takes a player's own "settings.txt.backup".
@@ -248,4 +248,4 @@ void SettingsStore::RemoveLeftovers() const {
   closedir(folder);
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::live

@@ -1,11 +1,11 @@
-#include "platform/sdl/frame_memory.h"
+#include "platform/live/frame_memory.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-namespace platform::sdl {
+namespace platform::live {
 
 namespace {
 
@@ -112,4 +112,4 @@ void FrameMemory::Gather(uint16_t* pixels) const {
   }
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::live

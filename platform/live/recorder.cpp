@@ -1,11 +1,11 @@
-#include "platform/sdl/recorder.h"
+#include "platform/live/recorder.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/device.h"
 
-namespace platform::sdl {
+namespace platform::live {
 
 const char* ScriptKeyName(short virtualKey) {
   switch (virtualKey) {
@@ -70,4 +70,4 @@ void SessionRecorder::Close(int completedCopies) {
   Line(std::to_string(FrameForCopies(completedCopies)) + " close");
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::live

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-namespace platform::sdl {
+namespace platform::live {
 
 // The script's name for a key code of the default key list, or null.
 const char* ScriptKeyName(short virtualKey);
@@ -38,4 +38,4 @@ class SessionRecorder {
   bool failed_ = false;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::live

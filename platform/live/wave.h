@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::sdl {
+namespace platform::live {
 
 struct WaveClip {
   int channels = 0;
@@ -21,4 +21,4 @@ struct WaveClip {
 // 8- or 16-bit samples. The first data chunk's whole frames are played.
 bool ParseWave(const uint8_t* image, size_t limit, WaveClip* clip, std::string* error);
 
-}  // namespace platform::sdl
+}  // namespace platform::live

@@ -8,7 +8,7 @@
 
 #include "platform/device.h"
 
-namespace platform::sdl {
+namespace platform::live {
 
 constexpr int kScreenWidth = 176;
 constexpr int kScreenHeight = 220;
@@ -41,4 +41,4 @@ class FrameMemory {
   size_t frame_ = 0;    // offset of the frame address
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::live

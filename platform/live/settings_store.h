@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-namespace platform::sdl {
+namespace platform::live {
 
 // $XDG_CONFIG_HOME/razezade/settings.txt, else ~/.config/razezade/settings.txt; empty when
 // neither variable is set.
@@ -37,4 +37,4 @@ class SettingsStore {
   std::string path_;
 };
 
-}  // namespace platform::sdl
+}  // namespace platform::live

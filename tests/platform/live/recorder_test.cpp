@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/sdl/recorder.h"
+#include "platform/live/recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using platform::sdl::SessionRecorder;
+using platform::live::SessionRecorder;
 
 TEST(SessionRecording, FramesCountedByDisplayCopies) {
   struct Case {

@@ -1,8 +1,8 @@
-#include "platform/sdl/wave.h"
+#include "platform/live/wave.h"
 
 #include "shell/wave.h"
 
-namespace platform::sdl {
+namespace platform::live {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool ParseWave(const uint8_t* image, size_t limit, WaveClip* clip, std::string* 
   return true;
 }
 
-}  // namespace platform::sdl
+}  // namespace platform::live

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/frame_memory.h"
+#include "platform/live/frame_memory.h"
 
 namespace {
 
-using platform::sdl::DisplayLayout;
-using platform::sdl::FrameMemory;
-using platform::sdl::kScreenHeight;
-using platform::sdl::kScreenPixels;
-using platform::sdl::kScreenWidth;
+using platform::live::DisplayLayout;
+using platform::live::FrameMemory;
+using platform::live::kScreenHeight;
+using platform::live::kScreenPixels;
+using platform::live::kScreenWidth;
 
 // The game's copy: from the frame address (440 bytes on for a negative y pitch), steps with their
 // lowest bit cleared.
@@ -37,7 +37,7 @@ TEST(FrameMemory, GathersWhatTheCopyWroteInEveryLayout) {
   for (const char* text : layouts) {
     DisplayLayout layout;
     std::string error;
-    ASSERT_TRUE(platform::sdl::ParseDisplayLayout(text, &layout, &error)) << text << ": " << error;
+    ASSERT_TRUE(platform::live::ParseDisplayLayout(text, &layout, &error)) << text << ": " << error;
     FrameMemory memory(layout);
     platform::DisplayMemory display = memory.Describe();
     EXPECT_EQ(display.xPitch, layout.xPitch) << text;
@@ -71,12 +71,12 @@ TEST(FrameMemory, RejectsLayoutsThatOverlapOrDoNotParse) {
   for (const Case& row : bad) {
     DisplayLayout layout;
     std::string error;
-    EXPECT_FALSE(platform::sdl::ParseDisplayLayout(row.text, &layout, &error)) << row.text;
+    EXPECT_FALSE(platform::live::ParseDisplayLayout(row.text, &layout, &error)) << row.text;
     EXPECT_NE(error.find(row.why), std::string::npos) << row.text << ": " << error;
   }
   DisplayLayout widest;
   std::string error;
-  EXPECT_TRUE(platform::sdl::ParseDisplayLayout("65536,2", &widest, &error)) << error;
+  EXPECT_TRUE(platform::live::ParseDisplayLayout("65536,2", &widest, &error)) << error;
 }
 
 }  // namespace
