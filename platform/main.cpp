@@ -7,7 +7,7 @@
 #include "razezade_build.h"
 
 #ifdef RZ_HAVE_SDL
-#include "platform/sdl/desktop.h"
+#include "platform/sdl/run_desktop.h"
 #endif
 
 namespace {

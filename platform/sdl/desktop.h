@@ -4,9 +4,8 @@
 
 #include <string>
 
+#include "platform/sdl/run_desktop.h"
 #include "platform/sdl/sdl_device.h"
-
-int RunDesktop(int argc, char** argv);
 
 namespace platform::sdl {
 
