@@ -1,5 +1,5 @@
-# Writes the site's service worker from its template: the list of files to cache and a cache
-# name made from their contents. Run with -DSITE=dir -DTEMPLATE=sw.js -DFILES=a;b;c.
+# Writes the site's service worker from its template: the files to cache with their SHA-256, and a
+# cache name made from them. Run with -DSITE=dir -DTEMPLATE=sw.js -DFILES=a;b;c.
 set(digest_input "")
 set(file_list "")
 foreach(file ${FILES})
@@ -8,9 +8,9 @@ foreach(file ${FILES})
   endif()
   file(SHA256 ${SITE}/${file} file_digest)
   string(APPEND digest_input "${file} ${file_digest}\n")
-  string(APPEND file_list "  './${file}',\n")
+  string(APPEND file_list "  ['./${file}', '${file_digest}'],\n")
 endforeach()
 string(SHA256 digest "${digest_input}")
 string(SUBSTRING ${digest} 0 16 RZ_CACHE_VERSION)
-set(RZ_CACHE_FILES "  './',\n${file_list}")
+set(RZ_CACHE_FILES "${file_list}")
 configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)

@@ -125,6 +125,7 @@
       // Copy 1 is the black frame, 2 the loading frame, 3 the first title frame.
       if (copies === 3 && page.titleShownAt === null) page.titleShownAt = performance.now();
       if (page.state === 'loading') page.state = 'running';
+      keepForOffline();
     },
     play(samples, channels, rate, bits) {
       page.stop();
@@ -209,6 +210,7 @@
     },
     ended(otherCopy) {
       page.state = otherCopy ? 'other-tab' : 'ended';
+      keepForOffline();
       for (const id of Array.from(heldLocks.keys())) page.unlock(id);
       document.getElementById('ended-text').textContent =
         otherCopy ? 'RazezAde is already open in another tab' : 'RazezAde has ended.';
@@ -250,13 +252,22 @@
   }
 
   // ---- offline: the service worker keeps the site ----
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('sw.js').catch((error) => {
-        console.warn('razezade: the game cannot be kept for offline play: ' + error.message);
-      });
+  // Registered once the page has loaded every file it needs, so that the worker finds them in the
+  // browser's cache instead of downloading the site a second time. A page that was already kept
+  // runs the old version until the new one is in place, then offers to reload.
+  let kept = false;
+  function keepForOffline() {
+    if (kept || !('serviceWorker' in navigator) || !window.isSecureContext) return;
+    kept = true;
+    const older = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (older) document.getElementById('update').hidden = false;
+    });
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch((error) => {
+      console.warn('razezade: the game cannot be kept for offline play: ' + error.message);
     });
   }
+  document.getElementById('reload').addEventListener('click', () => window.location.reload());
 
   window.Module = {
     canvas,

@@ -14,10 +14,12 @@ import { serve } from '../../../tools/web/serve.mjs';
 
 const shared = useBrowserAndSite();
 
+// The site's files, without the precompressed copies that a server may send in their place.
 function siteFiles(dir = SITE) {
   return readdirSync(dir).flatMap((name) => {
     const path = join(dir, name);
-    return statSync(path).isDirectory() ? siteFiles(path) : [path];
+    if (statSync(path).isDirectory()) return siteFiles(path);
+    return /\.(br|gz)$/.test(name) ? [] : [path];
   });
 }
 
