@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 
 namespace platform::core {
 
@@ -22,6 +23,7 @@ namespace {
 
 bool walkOnly = false;
 bool kernelLacksOpenat2 = false;
+std::function<void(int, const std::string&)> beforeFinalOpen;
 
 constexpr int kMostLinks = 40;  // as the kernel's own limit
 
@@ -223,6 +225,9 @@ int OpenByWalking(int rootFd, const std::string& rootReal, const std::vector<std
     errno = EISDIR;  // the path named a folder, never a file
     return -1;
   }
+  if (beforeFinalOpen) {
+    beforeFinalOpen(chain.Innermost(), lastName);
+  }
   // Every link on the way is resolved: the last component must not turn into one now.
   for (;;) {
     int fd = openat(chain.Innermost(), lastName.c_str(), flags | O_NOFOLLOW, mode);
@@ -235,6 +240,10 @@ int OpenByWalking(int rootFd, const std::string& rootReal, const std::vector<std
 }  // namespace
 
 void WalkComponentsOnly(bool only) { walkOnly = only; }
+
+void BeforeFinalOpen(std::function<void(int folder, const std::string& name)> hook) {
+  beforeFinalOpen = std::move(hook);
+}
 
 int OpenBeneath(const std::string& root, const std::vector<std::string>& parts, int flags,
                 mode_t mode, bool followLast) {

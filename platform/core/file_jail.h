@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,9 @@ int OpenBeneath(const std::string& root, const std::vector<std::string>& parts, 
 
 // Tests walk the components one by one as on a kernel without openat2, to check that walk too.
 void WalkComponentsOnly(bool walkOnly);
+
+// Tests step in where the walk has checked the last component and not yet opened it (the folder
+// it is in, its name), to put a link in its place as a racing process would. Empty: no hook.
+void BeforeFinalOpen(std::function<void(int folder, const std::string& name)> hook);
 
 }  // namespace platform::core

@@ -48,6 +48,7 @@ class FileJailTest : public PlatformTest, public ::testing::WithParamInterface<b
   }
   void TearDown() override {
     platform::core::WalkComponentsOnly(false);
+    platform::core::BeforeFinalOpen(nullptr);
     fs::remove_all(outside);
     PlatformTest::TearDown();
   }
@@ -105,6 +106,21 @@ TEST_P(FileJailTest, LinksInsideTheRootWorkAndLinksOutOfItLeadNowhere) {
   fs::create_symlink("loop", Jail("Graph/loop"));
   fs::create_symlink("../../../" + fs::path(outside).filename().string() + "/secret.dat",
                      Jail("Graph/out3.dat"));
+  // A sibling whose name begins with the jail's: <jail>x is outside, whatever <jail>/x holds.
+  fs::create_directories(root + "/jailx");
+  Put(root + "/jailx/secret.dat", "secret");
+  fs::create_directories(Jail("x"));
+  Put(Jail("x/secret.dat"), "the jail's own x");
+  fs::create_symlink(root + "/jailx/secret.dat", Jail("Graph/sibling.dat"));
+  fs::create_directory_symlink(root + "/jailx", Jail("Sibling"));
+  // Chains of 40 links (the kernel's limit, and ours) and of 41.
+  for (int length : {40, 41}) {
+    const std::string chain = "chain" + std::to_string(length) + "_";
+    for (int link = 1; link <= length; ++link) {
+      const std::string next = link == length ? "inside.dat" : chain + std::to_string(link + 1);
+      fs::create_symlink(next, Jail("Graph/" + chain + std::to_string(link)));
+    }
+  }
 
   const struct {
     const WCHAR* path;
@@ -120,6 +136,10 @@ TEST_P(FileJailTest, LinksInsideTheRootWorkAndLinksOutOfItLeadNowhere) {
       {u"\\Graph\\out3.dat", "<none>"},
       {u"\\Away\\secret.dat", "<none>"},
       {u"\\Graph\\loop", "<none>"},
+      {u"\\Graph\\sibling.dat", "<none>"},
+      {u"\\Sibling\\secret.dat", "<none>"},
+      {u"\\Graph\\chain40_1", "inside"},
+      {u"\\Graph\\chain41_1", "<none>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::ToUtf8(c.path));
@@ -204,6 +224,54 @@ INSTANTIATE_TEST_SUITE_P(KernelAndWalk, FileJailTest, ::testing::Values(false, t
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "ComponentWalk" : "Kernel";
                          });
+
+// The kernel opens in one step; our walk checks the last component and then opens it, and a
+// process may put a link there in between. The final open follows no link, so nothing outside
+// is read or written through it.
+using FileJailRaceTest = FileJailTest;
+
+TEST_P(FileJailRaceTest, ALinkSwappedInAfterTheCheckIsNotFollowed) {
+  const struct {
+    const char* what;
+    DWORD access;
+    DWORD disposition;
+  } cases[] = {
+      {"read", GENERIC_READ, OPEN_EXISTING},
+      {"write", GENERIC_WRITE, OPEN_EXISTING},
+      {"open always", GENERIC_WRITE, OPEN_ALWAYS},
+      {"create always", GENERIC_WRITE, CREATE_ALWAYS},
+      {"truncate", GENERIC_WRITE, TRUNCATE_EXISTING},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put(outside + "/victim.dat", "victim");
+    Put(Jail("Graph/target.dat"), "target");
+    fs::create_symlink(outside + "/victim.dat", Jail("Graph/swap.lnk"));
+    int swaps = 0;
+    platform::core::BeforeFinalOpen([&](int, const std::string& name) {
+      if (name != "target.dat" || swaps++ > 0) return;
+      fs::rename(Jail("Graph/swap.lnk"), Jail("Graph/target.dat"));
+    });
+    HANDLE file = CreateFileW(u"\\Graph\\target.dat", c.access, 0, nullptr, c.disposition, 0,
+                              nullptr);
+    platform::core::BeforeFinalOpen(nullptr);
+    EXPECT_EQ(swaps, 1) << "the hook ran between the check and the open";
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+    if (file != INVALID_HANDLE_VALUE) {
+      char buffer[16];
+      DWORD got = 0;
+      ReadFile(file, buffer, sizeof buffer, &got, nullptr);
+      WriteFile(file, "NEW", 3, &got, nullptr);
+      CloseHandle(file);
+    }
+    EXPECT_EQ(Get(outside + "/victim.dat"), "victim");
+    EXPECT_TRUE(fs::is_symlink(Jail("Graph/target.dat")));
+    fs::remove(Jail("Graph/target.dat"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walk, FileJailRaceTest, ::testing::Values(true),
+                         [](const ::testing::TestParamInfo<bool>&) { return "ComponentWalk"; });
 
 class FileBufferTest : public PlatformTest {
  protected:
