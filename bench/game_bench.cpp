@@ -28,6 +28,7 @@
 #include "game/title_screen.h"
 #include "platform/headless/headless_device.h"
 #include "platform/host_interface.h"
+#include "platform/runner/trace.h"
 #include "shell/display.h"
 #include "shell/entry.h"
 #include "shell/keys.h"
@@ -173,13 +174,13 @@ void TimeFrame(benchmark::State& state, Frame frame) {
 
 // ---- frames: handler plus present, as the frame loop runs them --------------------------------
 
-void TitleFrame(benchmark::State& state) {
-  TimeFrame(state, [] {
-    CurrentScreen = ScreenTitle;
-    TitleScreenFrame();
-    PresentFrame();
-  });
+void RunTitleFrame() {
+  CurrentScreen = ScreenTitle;
+  TitleScreenFrame();
+  PresentFrame();
 }
+
+void TitleFrame(benchmark::State& state) { TimeFrame(state, RunTitleFrame); }
 BENCHMARK(TitleFrame)->Name("frame/title")->UseManualTime();
 
 void LevelSelectFrame(benchmark::State& state) {
@@ -214,32 +215,40 @@ void PlayAtRestFrame(benchmark::State& state) {
 BENCHMARK(PlayAtRestFrame)->Name("frame/play/at_rest")->UseManualTime();
 
 // One lap: right across the board, a flip, left back, a flip; the level starts afresh each lap.
-void PlayMovingFrame(benchmark::State& state) {
-  LoadedGame();
-  constexpr int kLap = 64;
-  int frame = 0;
-  TimeFrame(state, [&frame] {
-    if (frame == 0) {
+class PlayLap {
+ public:
+  void operator()() {
+    if (frame_ == 0) {
       StartLevel(kBenchLevel);
       Selector = SelectorState{0, 66, 0, 0, 0};
       QueueKey(WM_KEYDOWN, KeyCodeList.vkRight);
-    } else if (frame == 28) {
+    } else if (frame_ == 28) {
       QueueKey(WM_KEYUP, KeyCodeList.vkRight);
       QueueKey(WM_KEYDOWN, KeyCodeList.vkStart);
-    } else if (frame == 30) {
+    } else if (frame_ == 30) {
       QueueKey(WM_KEYUP, KeyCodeList.vkStart);
       QueueKey(WM_KEYDOWN, KeyCodeList.vkLeft);
-    } else if (frame == 58) {
+    } else if (frame_ == 58) {
       QueueKey(WM_KEYUP, KeyCodeList.vkLeft);
       QueueKey(WM_KEYDOWN, KeyCodeList.vkStart);
-    } else if (frame == 60) {
+    } else if (frame_ == 60) {
       QueueKey(WM_KEYUP, KeyCodeList.vkStart);
     }
-    frame = (frame + 1) % kLap;
+    frame_ = (frame_ + 1) % kLap;
     PlayScreenFrame();
     if (PlayState == Playing) PlayFrameCount += 1;
     PresentFrame();
-  });
+  }
+
+ private:
+  static constexpr int kLap = 64;
+  int frame_ = 0;
+};
+
+void PlayMovingFrame(benchmark::State& state) {
+  LoadedGame();
+  PlayLap lap;
+  TimeFrame(state, [&lap] { lap(); });
   if (CurrentScreen != ScreenPlay) state.SkipWithError("the play screen was left");
 }
 BENCHMARK(PlayMovingFrame)->Name("frame/play/moving_and_flipping")->UseManualTime();
@@ -252,6 +261,48 @@ void HelpFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(HelpFrame)->Name("frame/help")->UseManualTime();
+
+// ---- a traced frame against the same frames untraced --------------------------------------------
+
+// The frame and what the trace adds to it: the presented frame's CRC and the line. Frames are
+// traced and untraced in turn, so the CRC covers what changed over two frames.
+template <typename Frame, typename Crc>
+void TimeTraced(benchmark::State& state, Frame frame, Crc crc) {
+  LoadedGame();
+  runner::FrameRecord record;
+  TimeAgainst(
+      state, "x_untraced",
+      [&] {
+        frame();
+        record.crc = crc(BackBufferPixels());
+        benchmark::DoNotOptimize(runner::TraceLine(record));
+      },
+      frame);
+}
+
+void TracedTitle(benchmark::State& state) {
+  runner::FrameCrcs crcs(ScreenWidth, ScreenHeight);
+  TimeTraced(state, RunTitleFrame, [&crcs](const Rgb565* pixels) { return crcs.Next(pixels); });
+}
+BENCHMARK(TracedTitle)->Name("trace/title")->UseManualTime();
+
+void TracedPlayMoving(benchmark::State& state) {
+  runner::FrameCrcs crcs(ScreenWidth, ScreenHeight);
+  PlayLap lap;
+  TimeTraced(state, [&lap] { lap(); }, [&crcs](const Rgb565* pixels) { return crcs.Next(pixels); });
+}
+BENCHMARK(TracedPlayMoving)->Name("trace/play/moving_and_flipping")->UseManualTime();
+
+// As the trace was made before: every frame's pixels split into bytes for zlib, changed or not.
+void TracedPlayMovingByteByByte(benchmark::State& state) {
+  PlayLap lap;
+  TimeTraced(state, [&lap] { lap(); }, [](const Rgb565* pixels) {
+    return runner::PortableFrameCrc(pixels, ScreenWidth * ScreenHeight);
+  });
+}
+BENCHMARK(TracedPlayMovingByteByByte)
+    ->Name("trace/play/moving_and_flipping/every_byte_split")
+    ->UseManualTime();
 
 // ---- the display copy in the layouts a device may give ------------------------------------------
 
@@ -394,10 +445,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
         figure.name.erase(figure.name.size() - manual.size());
       }
       figure.ns = run.GetAdjustedRealTime() * Multiplier(run.time_unit);
-      for (const char* counter : {"x_floor", "x_plain"}) {
+      for (const char* counter : {"x_floor", "x_plain", "x_untraced"}) {
         auto found = run.counters.find(counter);
-        if (found != run.counters.end())
-          (counter[2] == 'f' ? figure.xFloor : figure.xPlain) = found->second;
+        if (found == run.counters.end()) continue;
+        (counter[2] == 'f' ? figure.xFloor : counter[2] == 'p' ? figure.xPlain : figure.xUntraced) =
+            found->second;
       }
       bool known = false;
       for (Figure& seen : figures_) {
@@ -417,9 +469,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (figure.name.rfind("floor/", 0) == 0) floor = figure.ns;
     }
     std::FILE* out = stdout;
-    std::fprintf(out, "\n%-44s %14s %10s %10s\n", "against the floor", "ns", "x floor", "x plain");
+    std::fprintf(out, "\n%-52s %14s %10s %10s %10s\n", "against the floor", "ns", "x floor",
+                 "x plain", "x untraced");
     for (const Figure& figure : figures_) {
-      std::fprintf(out, "%-44s %14.0f ", figure.name.c_str(), figure.ns);
+      std::fprintf(out, "%-52s %14.0f ", figure.name.c_str(), figure.ns);
       const bool work = figure.name.rfind("load/", 0) != 0 && figure.name.rfind("solver/", 0) != 0;
       if (figure.xFloor > 0) {
         std::fprintf(out, "%10.2f ", figure.xFloor);
@@ -428,7 +481,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
       } else {
         std::fprintf(out, "%10s ", "");
       }
-      if (figure.xPlain > 0) std::fprintf(out, "%10.2f", figure.xPlain);
+      if (figure.xPlain > 0) {
+        std::fprintf(out, "%10.2f ", figure.xPlain);
+      } else {
+        std::fprintf(out, "%10s ", "");
+      }
+      if (figure.xUntraced > 0) std::fprintf(out, "%10.2f (goal: at most 2)", figure.xUntraced);
       std::fprintf(out, "\n");
     }
   }
@@ -439,6 +497,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double ns = 0;
     double xFloor = 0;  // from the benchmark itself, 0 when it has none
     double xPlain = 0;
+    double xUntraced = 0;  // a traced frame against the same frames untraced
   };
 
   static double Multiplier(benchmark::TimeUnit unit) {

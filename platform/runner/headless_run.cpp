@@ -194,7 +194,7 @@ class Session {
       if (sounds[i].image != nullptr) record.sounds.push_back(SoundName(sounds[i].image));
     }
     record.quit = QuitRequested;
-    record.crc = FrameCrc(PresentedPixels(), ScreenWidth * ScreenHeight);
+    record.crc = crcs_.Next(PresentedPixels());
     const std::string line = TraceLine(record) + "\n";
     if (std::fputs(line.c_str(), trace_) == EOF) traceFailed_ = true;
   }
@@ -228,6 +228,7 @@ class Session {
   bool traceFailed_ = false;
   bool screenshotFailed_ = false;
   uint16_t fallbackPixels_[ScreenWidth * ScreenHeight] = {};
+  FrameCrcs crcs_{ScreenWidth, ScreenHeight};
 };
 
 }  // namespace

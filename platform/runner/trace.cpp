@@ -1,15 +1,23 @@
-// Formats trace lines and the frame checksum.
+// Formats trace lines and works out the frames' checksums.
 #include "platform/runner/trace.h"
 
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace runner {
 
-uint32_t FrameCrc(const uint16_t* pixels, size_t count) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+namespace {
+
+constexpr bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// zlib's crc32 over pixels as little-endian bytes, going on from `crc`.
+uLong CrcOfPixels(uLong crc, const uint16_t* pixels, size_t count, bool asTheyLie) {
+  if (asTheyLie) {
+    return crc32_z(crc, reinterpret_cast<const Bytef*>(pixels), count * sizeof *pixels);
+  }
   uint8_t chunk[1024];
   size_t filled = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -20,8 +28,67 @@ uint32_t FrameCrc(const uint16_t* pixels, size_t count) {
       filled = 0;
     }
   }
-  crc = crc32(crc, chunk, static_cast<uInt>(filled));
-  return static_cast<uint32_t>(crc);
+  return crc32(crc, chunk, static_cast<uInt>(filled));
+}
+
+}  // namespace
+
+uint32_t FrameCrc(const uint16_t* pixels, size_t count) {
+  return static_cast<uint32_t>(CrcOfPixels(crc32(0L, Z_NULL, 0), pixels, count, kLittleEndianHost));
+}
+
+uint32_t PortableFrameCrc(const uint16_t* pixels, size_t count) {
+  return static_cast<uint32_t>(CrcOfPixels(crc32(0L, Z_NULL, 0), pixels, count, false));
+}
+
+FrameCrcs::FrameCrcs(int width, int height)
+    : width_(width),
+      height_(height),
+      last_(static_cast<size_t>(width) * height),
+      difference_(static_cast<size_t>(width) * height) {
+  const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint16_t);
+  for (int row = 0; row < height; ++row) {
+    carryAfterRow_.push_back(crc32_combine_gen(static_cast<z_off_t>(rowBytes * (height - 1 - row))));
+  }
+}
+
+uint32_t FrameCrcs::Next(const uint16_t* pixels) {
+  const size_t count = last_.size();
+  if (!started_) {
+    started_ = true;
+    std::memcpy(last_.data(), pixels, count * sizeof *pixels);
+    crc_ = FrameCrc(pixels, count);
+    return crc_;
+  }
+  const size_t rowBytes = static_cast<size_t>(width_) * sizeof *pixels;
+  int firstChanged = -1;
+  for (int row = 0; row <= height_; ++row) {
+    const size_t at = static_cast<size_t>(row) * width_;
+    const bool changed = row < height_ && std::memcmp(&last_[at], pixels + at, rowBytes) != 0;
+    if (changed && firstChanged < 0) {
+      firstChanged = row;
+    } else if (!changed && firstChanged >= 0) {
+      crc_ ^= Changed(pixels, firstChanged, row - 1);
+      firstChanged = -1;
+    }
+  }
+  return crc_;
+}
+
+// The register that the difference over rows first..last leaves, carried to the frame's end; the
+// rows are then the new ones.
+uint32_t FrameCrcs::Changed(const uint16_t* pixels, int firstRow, int lastRow) {
+  const size_t from = static_cast<size_t>(firstRow) * width_;
+  const size_t to = static_cast<size_t>(lastRow + 1) * width_;
+  for (size_t i = from; i < to; ++i) {
+    difference_[i] = static_cast<uint16_t>(last_[i] ^ pixels[i]);
+  }
+  std::memcpy(&last_[from], pixels + from, (to - from) * sizeof *pixels);
+  // zlib's crc32 inverts the register before and after; starting from all ones and inverting the
+  // result gives the bare register of the bytes from zero.
+  const uLong bare = CrcOfPixels(0xFFFFFFFFUL, &difference_[from], to - from, kLittleEndianHost) ^
+                     0xFFFFFFFFUL;
+  return static_cast<uint32_t>(crc32_combine_op(bare, 0, carryAfterRow_[lastRow]));
 }
 
 namespace {

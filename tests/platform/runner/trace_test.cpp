@@ -2,9 +2,13 @@
 // the values are.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <climits>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/runner/trace.h"
 
@@ -56,6 +60,49 @@ TEST(TraceLine, KeepsItsKeysInOrderAndEveryValueWhole) {
 
 TEST(TraceLine, EndLineNamesTheReasonAndTheFrames) {
   EXPECT_EQ(runner::EndLine("quit", 12), "{\"end\": \"quit\", \"frames\": 12}");
+}
+
+// The value the trace documents: zlib's CRC-32 over each pixel's low byte, then its high byte.
+uint32_t ByteByByteCrc(const std::vector<uint16_t>& pixels) {
+  std::vector<uint8_t> bytes;
+  for (uint16_t pixel : pixels) {
+    bytes.push_back(static_cast<uint8_t>(pixel & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(pixel >> 8));
+  }
+  return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+// Random frames one after another, as screens change them: some unchanged, some with a few runs
+// of rows changed in a few pixels or whole, some new from top to bottom, the first and the last
+// row included. Every frame's CRC must be the documented one, however it was worked out.
+TEST(FrameCrcs, EveryFrameOfARandomSequenceHasTheDocumentedCrc) {
+  constexpr int kWidth = 176;
+  constexpr int kHeight = 220;
+  std::mt19937 random(20);
+  std::vector<uint16_t> frame(kWidth * kHeight);
+  runner::FrameCrcs crcs(kWidth, kHeight);
+  for (int step = 0; step < 600; ++step) {
+    const int kind = static_cast<int>(random() % 4);
+    if (kind == 1) {
+      for (int runs = 1 + static_cast<int>(random() % 4); runs > 0; --runs) {
+        const int first = static_cast<int>(random() % kHeight);
+        const int last = std::min<int>(kHeight - 1, first + static_cast<int>(random() % 30));
+        for (int pixels = 1 + static_cast<int>(random() % 40); pixels > 0; --pixels) {
+          const int row = first + static_cast<int>(random() % (last - first + 1));
+          frame[row * kWidth + random() % kWidth] = static_cast<uint16_t>(random());
+        }
+      }
+    } else if (kind == 2) {
+      const int row = step % 2 == 0 ? 0 : kHeight - 1;
+      for (int x = 0; x < kWidth; ++x) frame[row * kWidth + x] = static_cast<uint16_t>(random());
+    } else if (kind == 3 && step % 7 == 0) {
+      for (uint16_t& pixel : frame) pixel = static_cast<uint16_t>(random());
+    }
+    const uint32_t expected = ByteByByteCrc(frame);
+    ASSERT_EQ(crcs.Next(frame.data()), expected) << "frame " << step << ", change kind " << kind;
+    ASSERT_EQ(runner::FrameCrc(frame.data(), frame.size()), expected) << "frame " << step;
+    ASSERT_EQ(runner::PortableFrameCrc(frame.data(), frame.size()), expected) << "frame " << step;
+  }
 }
 
 }  // namespace
