@@ -8,20 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/output_file.h"
+
 namespace platform {
 
 namespace {
-
-std::string KindOf(mode_t mode) {
-  switch (mode & S_IFMT) {
-    case S_IFDIR: return "a directory";
-    case S_IFIFO: return "a FIFO";
-    case S_IFCHR: return "a character device";
-    case S_IFBLK: return "a block device";
-    case S_IFSOCK: return "a socket";
-    default: return "not a regular file";
-  }
-}
 
 std::string Size(size_t bytes) {
   if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
@@ -47,7 +38,7 @@ HostRead ReadHostFile(const std::string& path, size_t limit, std::string* bytes,
     return HostRead::Refused;
   }
   if (!S_ISREG(info.st_mode)) {
-    *error = path + ": is " + KindOf(info.st_mode) + ", not a file";
+    *error = path + ": is " + host::NodeKind(info.st_mode) + ", not a file";
     close(fd);
     return HostRead::Refused;
   }

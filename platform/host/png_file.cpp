@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/host/output_file.h"
 #include "platform/host/rgb565.h"
 
 namespace host {
@@ -39,10 +40,18 @@ struct Layout {
   const std::vector<PaletteEntry>* palette;  // for PNG_COLOR_TYPE_PALETTE
 };
 
+void AppendToBuffer(png_structp png, png_bytep bytes, png_size_t size) {
+  auto* buffer = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  buffer->insert(buffer->end(), bytes, bytes + size);
+}
+
+void FlushNothing(png_structp) {}
+
 // libpng reports through longjmp, so everything with a destructor lives outside this function.
-bool Encode(PngWriter& writer, FILE* file, const Layout& layout, const uint8_t* pixels) {
+bool Encode(PngWriter& writer, std::vector<uint8_t>* buffer, const Layout& layout,
+            const uint8_t* pixels) {
   if (setjmp(png_jmpbuf(writer.png))) return false;
-  png_init_io(writer.png, file);
+  png_set_write_fn(writer.png, buffer, AppendToBuffer, FlushNothing);
   png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(layout.width),
                static_cast<png_uint_32>(layout.height), 8, layout.colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -69,14 +78,13 @@ bool Encode(PngWriter& writer, FILE* file, const Layout& layout, const uint8_t* 
   return true;
 }
 
-bool Write(const std::string& path, const Layout& layout, const uint8_t* pixels, std::string* why) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    *why = std::strerror(errno);
-    return false;
-  }
+// The whole file is made in memory first and then written by the one output writer, so that a
+// picture that cannot be encoded leaves nothing behind.
+bool Write(const std::string& path, const Layout& layout, const uint8_t* pixels,
+           OutputStreams streams, std::string* why) {
+  std::vector<uint8_t> png;
   std::string pngError;
-  bool written = false;
+  bool encoded = false;
   {
     PngWriter writer;
     writer.png =
@@ -85,18 +93,19 @@ bool Write(const std::string& path, const Layout& layout, const uint8_t* pixels,
     if (writer.info == nullptr) {
       pngError = "out of memory";
     } else {
-      written = Encode(writer, file, layout, pixels);
+      encoded = Encode(writer, &png, layout, pixels);
     }
   }
-  if (std::fclose(file) != 0 && written) {
-    pngError = std::strerror(errno);
-    written = false;
-  }
-  if (!written) {
+  if (!encoded) {
     *why = pngError;
-    std::remove(path.c_str());
+    return false;
   }
-  return written;
+  OutputFile out;
+  if (out.Open(path, streams, why) && out.Write(png.data(), png.size(), why) && out.Commit(why))
+    return true;
+  // The callers name the file themselves.
+  *why = WithoutPath(*why, path);
+  return false;
 }
 
 bool SizeFits(int width, int height, size_t bytesPerPixel, size_t have, std::string* why) {
@@ -203,16 +212,17 @@ bool ReadRgbaPng(const std::string& path, int maxSide, RgbaPicture* picture, std
 }
 
 bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-                 std::string* why) {
+                 std::string* why, OutputStreams streams) {
   if (!SizeFits(width, height, 3, rgb.size(), why)) return false;
-  return Write(path, Layout{width, height, PNG_COLOR_TYPE_RGB, 3, nullptr}, rgb.data(), why);
+  return Write(path, Layout{width, height, PNG_COLOR_TYPE_RGB, 3, nullptr}, rgb.data(), streams,
+               why);
 }
 
 bool WriteRgb565Png(const std::string& path, const uint16_t* pixels, int width, int height,
-                    int scale, std::string* why) {
+                    int scale, std::string* why, OutputStreams streams) {
   if (scale < 1) scale = 1;
   return WriteRgbPng(path, width * scale, height * scale, WidenToRgb(pixels, width, height, scale),
-                     why);
+                     why, streams);
 }
 
 bool WritePalettePng(const std::string& path, int width, int height,
@@ -231,7 +241,7 @@ bool WritePalettePng(const std::string& path, int width, int height,
     }
   }
   return Write(path, Layout{width, height, PNG_COLOR_TYPE_PALETTE, 1, &palette}, indices.data(),
-               why);
+               OutputStreams::Refused, why);
 }
 
 }  // namespace host

@@ -1,5 +1,7 @@
-// The one PNG reader and writer of the host programs and tools, on libpng. A file that cannot be
-// written whole is removed again; reasons come back without the path, for the caller's message.
+// The one PNG reader and writer of the host programs and tools, on libpng. Pictures are written
+// whole through the one output writer (output_file.h): a regular file is replaced only once
+// complete, and with `streams` Allowed a FIFO or a character device is written as a stream.
+// Reasons come back without the path, for the caller's message.
 #pragma once
 
 #include <array>
@@ -7,15 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/output_file.h"
+
 namespace host {
 
 // 8-bit RGB: width x height x 3 bytes, rows top first.
 bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
-                 std::string* why);
+                 std::string* why, OutputStreams streams = OutputStreams::Refused);
 
 // The game's Rgb565 pixels widened (rgb565.h), each repeated scale x scale times.
 bool WriteRgb565Png(const std::string& path, const uint16_t* pixels, int width, int height,
-                    int scale, std::string* why);
+                    int scale, std::string* why,
+                    OutputStreams streams = OutputStreams::Refused);
 
 // A colour-mapped PNG: one palette index a pixel, rows top first, and at most 256 R G B A entries;
 // the entries' alpha is written only when one of them is not opaque.

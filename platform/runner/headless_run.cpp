@@ -19,6 +19,7 @@
 #include "game/level_select_screen.h"
 #include "game/play_screen.h"
 #include "platform/headless/headless_device.h"
+#include "platform/host/output_file.h"
 #include "platform/host/pack_place.h"
 #include "platform/host/png_file.h"
 #include "platform/host_interface.h"
@@ -204,7 +205,7 @@ class Session {
       if (screenshots_[i].frame != frame) continue;
       std::string why;
       if (host::WriteRgb565Png(screenshots_[i].path, PresentedPixels(), ScreenWidth, ScreenHeight,
-                               1, &why)) {
+                               1, &why, host::OutputStreams::Allowed)) {
         written_[i] = true;
       } else {
         std::fprintf(stderr, "razezade: %s: cannot write the screenshot: %s\n",
@@ -250,8 +251,9 @@ void PrintHeadlessUsage(std::FILE* out) {
       "                           when frame N is presented; frame N+1 is the first to see them.\n"
       "  --frames N               end the run after frame N (default: 60 frames after the\n"
       "                           script's last event, or 60)\n"
-      "  --trace FILE|-           write one JSON line per frame and an end line; '-' for\n"
-      "                           standard output\n"
+      "  --trace FILE|-           write one JSON line per frame and an end line; '-' or\n"
+      "                           /dev/stdout for standard output; a FIFO (waited for at most\n"
+      "                           1 s for a reader) or a device takes it as a stream\n"
       "  --screenshot K:FILE.png  save frame K as presented, 176 x 220 PNG; may be repeated\n"
       "  --root DIR               root the device's file system at DIR, the executable seen as\n"
       "                           \\razezade.exe, so the data directory is DIR/Graph/ (default:\n"
@@ -358,14 +360,17 @@ int RunHeadless(int argc, char** argv) {
                                             : script.LastFrame() + kFramesAfterLastEvent +
                                                   (script.events.empty() ? 1 : 0);
 
+  // A trace file is written beside its name and put in place when the run ends; a FIFO, a
+  // character device, '-' or /dev/stdout takes it as a stream.
+  host::OutputFile traceFile;
   std::FILE* trace = nullptr;
   if (options.haveTrace) {
-    trace = options.tracePath == "-" ? stdout : std::fopen(options.tracePath.c_str(), "w");
-    if (trace == nullptr) {
+    if (!traceFile.Open(options.tracePath, host::OutputStreams::Allowed, &error)) {
       std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
-                   options.tracePath.c_str(), std::strerror(errno));
+                   options.tracePath.c_str(), host::WithoutPath(error, options.tracePath).c_str());
       return 1;  // as for a trace that fails part way: the run's output cannot be written
     }
+    trace = traceFile.Stream();
   }
 
   RunnerDevice device;
@@ -424,8 +429,13 @@ int RunHeadless(int argc, char** argv) {
   platform::InstallDevice(nullptr);
 
   if (trace != nullptr) {
-    if (std::fflush(trace) != 0 || std::ferror(trace)) traceFailed = true;
-    if (trace != stdout && std::fclose(trace) != 0) traceFailed = true;
+    if (traceFailed) {
+      traceFile.Discard();
+    } else if (!traceFile.Commit(&error)) {
+      std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
+                   options.tracePath.c_str(), host::WithoutPath(error, options.tracePath).c_str());
+      traceFailed = true;
+    }
     if (traceFailed) {
       std::fprintf(stderr, "razezade: --trace %s: the trace could not be written completely\n",
                    options.tracePath.c_str());

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/host/output_file.h"
 #include "tools/artgen/bytes.h"
 
 namespace artgen {
@@ -177,11 +178,8 @@ std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int rate) {
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error(path + ": cannot open for writing");
-  size_t put = std::fwrite(bytes.data(), 1, bytes.size(), f);
-  bool ok = std::fclose(f) == 0 && put == bytes.size();
-  if (!ok) throw std::runtime_error(path + ": write failed");
+  std::string why;
+  if (!host::ReplaceFile(path, bytes.data(), bytes.size(), &why)) throw std::runtime_error(why);
 }
 
 }  // namespace artgen

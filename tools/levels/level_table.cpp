@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/output_file.h"
 #include "tools/common/game_pack.h"
 #include "tools/common/level_cell.h"
 #include "tools/common/pack_index.h"
@@ -117,28 +118,11 @@ LevelTable LoadLevelTable(const std::filesystem::path& fileOrPackDir) {
 }
 
 void SaveLevelTable(const LevelTable& table, const std::filesystem::path& path) {
-  // Written beside its name and renamed into place, so that a failed write leaves whatever stood
-  // there before, and only the temporary is ever removed.
-  tools::RefuseDirectory(path);
-  const std::filesystem::path temp = path.string() + ".tmp";
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file)
-    throw std::runtime_error(path.string() + ": cannot open for writing: " + std::strerror(errno));
-  const bool written = std::fwrite(table.data(), 1, table.size(), file) == table.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(file) == 0;
-  std::error_code error;
-  if (!written || !closed) {
-    const std::string why = std::strerror(written ? errno : writeError);
-    std::filesystem::remove(temp, error);
-    throw std::runtime_error(path.string() + ": write failed: " + why);
-  }
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    const std::string why = error.message();
-    std::filesystem::remove(temp, error);
-    throw std::runtime_error(path.string() + ": cannot replace: " + why);
-  }
+  // Written beside its name under a fresh name and renamed into place, so that a failed write
+  // leaves whatever stood there before; only a regular file is replaced.
+  std::string why;
+  if (!host::ReplaceFile(path.string(), table.data(), table.size(), &why))
+    throw std::runtime_error(why);
 }
 
 }  // namespace rz::levels

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/output_file.h"
+
 #include "razezade_build.h"
 #include "tools/levels/generator.h"
 #include "tools/levels/level_source.h"
@@ -146,11 +148,8 @@ int RunGenerate(const std::vector<std::string>& args) {
     std::cout << text;
     return 0;
   }
-  std::ofstream out(rest[0], std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error(rest[0] + ": cannot open for writing");
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error(rest[0] + ": write failed");
+  std::string why;
+  if (!host::WriteOutput(rest[0], text.data(), text.size(), &why)) throw std::runtime_error(why);
   return 0;
 }
 
@@ -187,7 +186,8 @@ const std::map<std::string, Command>& Commands() {
         "8 rows of 8 cells, '#' on, '.' off. Blank lines and lines starting with ';' may stand\n"
         "between levels. A recorded count that the solver does not confirm is an error. OUT.dat "
         "is\n"
-        "written beside its name (OUT.dat.tmp) and renamed into place only when complete.\n",
+        "written beside its name under a fresh name (OUT.dat.tmp-XXXXXX) and renamed into place\n"
+        "only when complete; a link, a folder or a device at OUT.dat is refused and left alone.\n",
         RunBuild}},
       {"generate",
        {"generate [--seed N] OUT.txt",

@@ -37,11 +37,12 @@ const char* const kBuildHelp =
     "usage: razezade-pack build MANIFEST OUTDIR\n"
     "\n"
     "Writes OUTDIR/vornsel.idx and OUTDIR/vornsel.dat (OUTDIR is created if needed). Both files\n"
-    "are written beside their names (NAME.tmp) and renamed into place only when complete, one\n"
-    "after the other: the index first, keeping a copy of the old one (vornsel.idx.old) until the\n"
-    "data file is in place too. Should the data file fail to go in, the old index is put back, so "
-    "a\n"
-    "failed build leaves the old pack as it was. A manifest without entries is refused.\n"
+    "are written beside their names under fresh names (NAME.tmp-XXXXXX) and renamed into place\n"
+    "only when complete, one after the other: the index first, keeping the old one as\n"
+    "vornsel.idx.old-XXXXXX until the data file is in place too. Should the data file fail to go\n"
+    "in, the old index is put back, so a failed build leaves the old pack as it was. Only regular\n"
+    "files are replaced: a link, a folder, a FIFO or a device at either name is refused and left\n"
+    "alone. A manifest without entries is refused.\n"
     "\n"
     "MANIFEST is a text file with one entry a line: NAME SOURCE, separated by white space; SOURCE\n"
     "runs to the end of the line. Blank lines and lines starting with # are ignored. SOURCE is\n"
@@ -76,7 +77,11 @@ const char* const kExtractHelp =
     "With --png, NAME must be one of the game's pictures; it is decoded exactly as the game "
     "decodes\n"
     "it at its size (header ignored, colours cut to Rgb565) and saved as an RGB PNG, each channel\n"
-    "widened by repeating its top bits.\n";
+    "widened by repeating its top bits.\n"
+    "\n"
+    "A regular OUT is written beside its name and renamed into place when complete. A FIFO (waited\n"
+    "for at most 1 s for a reader), a character device, '-' or /dev/stdout is written as a stream.\n"
+    "A link, a folder or anything else at OUT is refused and left alone.\n";
 
 const char* const kVerifyHelp =
     "usage: razezade-pack verify PACKDIR\n"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/host/output_file.h"
 #include "platform/host/png_file.h"
 #include "shell/wave.h"
 #include "tools/common/game_pack.h"
@@ -33,99 +36,59 @@ using rz::tools::PackRecord;
 
 using rz::tools::ReadWholeFile;
 
-fs::path TempPathFor(const fs::path& path) { return path.string() + ".tmp"; }
+// Messages from the output writer come as "PATH: what"; the tools throw them as they are.
+[[noreturn]] void Throw(const std::string& why) { throw std::runtime_error(why); }
 
-void RemoveQuietly(const fs::path& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
-}
-
-// Writes `bytes` to `path`; messages name `shown`, the file the user asked for. A file that could
-// not be written whole is removed again.
-void WriteFileBytes(const fs::path& path, const std::vector<uint8_t>& bytes,
-                    const fs::path& shown) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file)
-    throw std::runtime_error(shown.string() + ": cannot open for writing: " + std::strerror(errno));
-  const bool written =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    const std::string why = std::strerror(written ? errno : writeError);
-    RemoveQuietly(path);
-    throw std::runtime_error(shown.string() + ": write failed: " + why);
-  }
-}
-
-// Renames a complete temporary over `path`; the temporary is removed when that fails.
-void ReplaceWith(const fs::path& temp, const fs::path& path) {
-  std::error_code error;
-  fs::rename(temp, path, error);
-  if (error) {
-    RemoveQuietly(temp);
-    throw std::runtime_error(path.string() + ": cannot replace: " + error.message());
-  }
-}
-
-// A single output file: written beside its name and renamed into place only when complete.
-void WriteFileAtomically(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  rz::tools::RefuseDirectory(path);
-  WriteFileBytes(TempPathFor(path), bytes, path);
-  ReplaceWith(TempPathFor(path), path);
+// An extracted entry: written whole beside its name and renamed into place, or streamed to a
+// FIFO, a character device or /dev/stdout.
+void WriteOutputFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+  std::string why;
+  if (!host::WriteOutput(path.string(), bytes.data(), bytes.size(), &why)) Throw(why);
 }
 
 // Both files of a pack are written beside their names first, so that a failed write leaves the old
 // pack as it was. Then they are replaced one after the other, which no file system does at once.
 // The index goes first: it is small, so a copy of the old one is kept until the data file is in
 // place, and put back should that fail, leaving the old pair together rather than either file of
-// the new pack beside the other's old one.
+// the new pack beside the other's old one. Every temporary and the copy have fresh names of their
+// own, and only regular files (or nothing) are ever replaced.
 void ReplacePack(const fs::path& indexPath, const std::vector<uint8_t>& index,
                  const fs::path& dataPath, const std::vector<uint8_t>& data) {
-  const fs::path indexTemp = TempPathFor(indexPath);
-  const fs::path dataTemp = TempPathFor(dataPath);
-  const fs::path oldIndex = indexPath.string() + ".old";
-  WriteFileBytes(dataTemp, data, dataPath);
-  try {
-    WriteFileBytes(indexTemp, index, indexPath);
-  } catch (...) {
-    RemoveQuietly(dataTemp);
-    throw;
+  std::string why;
+  host::OutputFile dataFile;
+  host::OutputFile indexFile;
+  if (!dataFile.Open(dataPath.string(), host::OutputStreams::Refused, &why) ||
+      !dataFile.Write(data.data(), data.size(), &why) || !dataFile.Finish(&why) ||
+      !indexFile.Open(indexPath.string(), host::OutputStreams::Refused, &why) ||
+      !indexFile.Write(index.data(), index.size(), &why) || !indexFile.Finish(&why)) {
+    Throw(why);
   }
   std::error_code error;
-  const bool hadIndex = fs::is_regular_file(indexPath, error);
-  if (hadIndex) {
-    fs::copy_file(indexPath, oldIndex, fs::copy_options::overwrite_existing, error);
-    if (error) {
-      RemoveQuietly(indexTemp);
-      RemoveQuietly(dataTemp);
-      throw std::runtime_error(indexPath.string() + ": cannot keep a copy as " + oldIndex.string() +
-                               ": " + error.message());
-    }
+  const bool hadIndex = fs::is_regular_file(fs::symlink_status(indexPath, error));
+  std::string oldIndex;
+  if (hadIndex && !host::KeepBackup(indexPath.string(), &oldIndex, &why)) Throw(why);
+  if (!indexFile.Rename(&why)) {
+    if (hadIndex) host::DropBackup(oldIndex);
+    Throw(why);
   }
-  try {
-    ReplaceWith(indexTemp, indexPath);
-  } catch (...) {
-    RemoveQuietly(dataTemp);
-    if (hadIndex) RemoveQuietly(oldIndex);
-    throw;
-  }
-  fs::rename(dataTemp, dataPath, error);
-  if (!error) {
-    if (hadIndex) RemoveQuietly(oldIndex);
+  if (dataFile.Rename(&why)) {
+    if (hadIndex) host::DropBackup(oldIndex);
     return;
   }
-  std::string message = dataPath.string() + ": cannot replace: " + error.message();
-  RemoveQuietly(dataTemp);
+  std::string message = why;
+  std::string putBack;
+  bool restored = false;
   if (hadIndex) {
-    fs::rename(oldIndex, indexPath, error);
+    restored = host::RestoreBackup(oldIndex, indexPath.string(), &putBack);
   } else {
-    fs::remove(indexPath, error);  // no index at all rather than a new one over old data
+    // No index at all rather than a new one over old data; the index is the one we just made.
+    restored = ::unlink(indexPath.c_str()) == 0;
+    if (!restored) putBack = std::strerror(errno);
   }
-  if (error) {
-    message += "; and " + indexPath.string() + " could not be put back (" + error.message() +
+  if (!restored) {
+    message += "; and " + indexPath.string() + " could not be put back (" + putBack +
                "), so the new index stands beside the old data file" +
-               (hadIndex ? "; the old index is " + oldIndex.string() : std::string());
+               (hadIndex ? "; the old index is " + oldIndex : std::string());
   }
   throw std::runtime_error(message);
 }
@@ -342,7 +305,7 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
   rz::tools::GamePack game(packDir);
   if (!asPng) {
     const std::vector<uint8_t> bytes = game.Read(name, *length);
-    WriteFileAtomically(outPath, bytes);
+    WriteOutputFile(outPath, bytes);
     out << outPath.string() << ": " << bytes.size() << " bytes of \"" << name << "\"\n";
     return 0;
   }
@@ -355,13 +318,11 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
       game.Picture(name, entry->width, entry->height);
   if (!pixels)
     throw std::runtime_error(pack.indexPath.string() + ": the game cannot read \"" + name + "\"");
-  rz::tools::RefuseDirectory(outPath);
   std::string why;
-  if (!host::WriteRgb565Png(TempPathFor(outPath).string(), pixels->data(), entry->width,
-                            entry->height, 1, &why)) {
-    throw std::runtime_error(outPath.string() + ": cannot open for writing: " + why);
+  if (!host::WriteRgb565Png(outPath.string(), pixels->data(), entry->width, entry->height, 1, &why,
+                            host::OutputStreams::Allowed)) {
+    throw std::runtime_error(outPath.string() + ": " + why);
   }
-  ReplaceWith(TempPathFor(outPath), outPath);
   out << outPath.string() << ": \"" << name << "\" as the game decodes it, " << entry->width << "x"
       << entry->height << "\n";
   return 0;

@@ -281,7 +281,8 @@ TEST_F(LevelsTool, BuildRejectsBrokenSourcesAndWritesNothing) {
     EXPECT_NE(result.err.find(Path("src.txt") + c.message), std::string::npos)
         << c.what << ": " << result.err;
     EXPECT_FALSE(std::filesystem::exists(Path("out.dat"))) << c.what;
-    EXPECT_FALSE(std::filesystem::exists(Path("out.dat.tmp"))) << c.what;
+    for (const auto& entry : std::filesystem::directory_iterator(Path(".")))
+      EXPECT_EQ(entry.path().filename().string().find("out.dat.tmp"), std::string::npos) << c.what;
   }
   const Result missing = Run({"build", Path("none.txt"), Path("out.dat")});
   EXPECT_EQ(missing.exit, 1);
@@ -312,17 +313,6 @@ TEST_F(LevelsTool, AFailedWriteLeavesTheOldOutAlone) {
        [](const std::filesystem::path& out) { std::filesystem::create_directories(out); },
        ": is a directory",
        [](const std::filesystem::path& out) { return std::filesystem::is_directory(out); }, 1},
-      {"an old OUT, and no room for the temporary beside it",
-       [](const std::filesystem::path& out) {
-         WriteFile(out, "old table");
-         std::filesystem::create_directories(out.string() + ".tmp");
-       },
-       ": cannot open for writing",
-       [](const std::filesystem::path& out) {
-         return ReadFile(out) == "old table" &&
-                std::filesystem::is_directory(out.string() + ".tmp");
-       },
-       2},
   };
   for (const Case& c : cases) {
     const std::filesystem::path out = dir_ / c.what / "out.dat";

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,17 @@ std::string Slurp(const fs::path& path) {
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The names of temporaries or copies left in a folder (NAME.tmp-XXXXXX, NAME.old-XXXXXX).
+std::string TemporariesIn(const fs::path& folder) {
+  std::string left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".tmp") != std::string::npos || name.find(".old") != std::string::npos)
+      left += name + " ";
+  }
+  return left;
 }
 
 Bytes ReadBytes(const fs::path& path) {
@@ -190,8 +202,7 @@ TEST_F(PackToolTest, BuildThenVerifyAndTheGameLoadsWhatTheSourcesShow) {
   EXPECT_EQ(OffsetOf("select.wav"), OffsetOf("startup.wav") + int32_t(startup.size()));
   EXPECT_EQ(int32_t(data.size()), OffsetOf("levels.dat") + 6400);
   EXPECT_EQ(Bytes(index.begin() + 28 + 24, index.begin() + 28 + 28), (Bytes{0x6C, 0x9C, 0, 0}));  // 40044
-  EXPECT_FALSE(GraphFileExists("vornsel.idx.tmp"));
-  EXPECT_FALSE(GraphFileExists("vornsel.dat.tmp"));
+  EXPECT_EQ(TemporariesIn(GraphDir()), "");
 
   const ToolRun verify = Run({"verify", GraphDir().string()});
   EXPECT_EQ(verify.status, 0) << verify.out << verify.err;
@@ -521,8 +532,7 @@ TEST_F(PackToolTest, BadSourcesFailTheBuildAndLeaveThePackAlone) {
     EXPECT_NE(build.err.find(c.message), std::string::npos) << build.err;
     EXPECT_EQ(ReadGraphFile("vornsel.idx"), goodIndex);
     EXPECT_EQ(ReadGraphFile("vornsel.dat"), goodData);
-    EXPECT_FALSE(GraphFileExists("vornsel.idx.tmp"));
-    EXPECT_FALSE(GraphFileExists("vornsel.dat.tmp"));
+    EXPECT_EQ(TemporariesIn(GraphDir()), "");
   }
   // A manifest that cannot be read at all.
   for (const auto& [manifest, message] :
@@ -547,15 +557,17 @@ TEST_F(PackToolTest, AFailedReplaceLeavesTheOldPairTogether) {
     const Bytes before = ReadGraphFile(c.other);
     fs::remove(GraphDir() / c.blocked);
     fs::create_directories(GraphDir() / c.blocked / "inside");
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(GraphDir()))
+      names.insert(entry.path().filename().string());
     // A pack unlike the old one, so that a replaced file shows.
     const ToolRun build = Run({"build", WriteManifest("click.wav click.wav\n").string(), GraphDir().string()});
     EXPECT_EQ(build.status, 1);
-    EXPECT_NE(build.err.find(std::string(c.blocked) + ": cannot replace"), std::string::npos) << build.err;
+    EXPECT_NE(build.err.find(std::string(c.blocked) + ": is a directory"), std::string::npos) << build.err;
     EXPECT_EQ(ReadGraphFile(c.other), before);
     EXPECT_TRUE(fs::is_directory(GraphDir() / c.blocked / "inside"));
-    for (const char* left : {"vornsel.idx.tmp", "vornsel.dat.tmp", "vornsel.idx.old"}) {
-      EXPECT_FALSE(fs::exists(GraphDir() / left)) << left;
-    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(GraphDir()))
+      EXPECT_EQ(names.count(entry.path().filename().string()), 1u) << entry.path() << " was left behind";
     fs::remove_all(GraphDir() / c.blocked);
   }
 }
