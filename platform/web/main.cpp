@@ -31,6 +31,7 @@ int main() {
   auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000));
   int code = WinMain(instance, nullptr, commandLine, SW_SHOW);
   platform::InstallDevice(nullptr);
+  device.Stop();
   rz_page_ended(device.FoundOtherCopy() ? 1 : 0);
   return code;
 }

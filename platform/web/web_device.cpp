@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/host/rgb565.h"
 #include "platform/host_interface.h"
 #include "platform/live/wave.h"
+#include "platform/view/game_view.h"
+#include "platform/view/screen_text.h"
 
 // clang-format off
 // The page's side (platform/web/site/app.js) keeps its helpers in Module.page.
@@ -16,6 +19,9 @@ EM_JS(void, rz_page_present, (const uint8_t* rgba, int width, int height), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(void, rz_page_copied, (int copies), { Module.page.copied(copies); });
+EM_JS(void, rz_page_describe, (const char* label, const char* live), {
+  Module.page.describe(UTF8ToString(label), UTF8ToString(live));
+});
 EM_JS(void, rz_page_play, (const uint8_t* samples, int bytes, int channels, int rate, int bits), {
   Module.page.play(HEAPU8.subarray(samples, samples + bytes), channels, rate, bits);
 });
@@ -123,6 +129,12 @@ void WebDevice::Start() {
   }
 }
 
+// Once the game has ended the keys are the page's again: Enter on "Play again" presses it.
+void WebDevice::Stop() {
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+}
+
 void WebDevice::Queue(int64_t source, short virtualKey, bool down) {
   pending_.push_back({source, virtualKey, down});
 }
@@ -177,6 +189,21 @@ void WebDevice::EndDraw() {
     Present();
   }
   rz_page_copied(display_.Copies());
+  // Copies 1 and 2 are the black and the loading frame; from the title on, the screen in words.
+  if (display_.Copies() >= 3) {
+    Describe();
+  }
+}
+
+// The page hears of the words only when they change: at most once a second in play, when the
+// clock moves.
+void WebDevice::Describe() {
+  view::ScreenText text = view::DescribeScreen(view::ReadGameView());
+  if (text.label == said_.label && text.live == said_.live) {
+    return;
+  }
+  said_ = std::move(text);
+  rz_page_describe(said_.label.c_str(), said_.live.c_str());
 }
 
 // Each channel widened by repeating its top bits, as the headless screenshots are.

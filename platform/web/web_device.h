@@ -15,6 +15,7 @@
 #include "platform/live/key_router.h"
 #include "platform/live/recorder.h"
 #include "platform/live/settings_store.h"
+#include "platform/view/screen_text.h"
 
 namespace platform::web {
 
@@ -40,6 +41,8 @@ class WebDevice : public Device {
 
   // Registers the keyboard callbacks and opens the session script.
   void Start();
+  // Gives the keys back to the page once the game has ended.
+  void Stop();
   // Set when the single-instance check found the game running in another tab.
   bool FoundOtherCopy() const { return foundOtherCopy_; }
 
@@ -87,11 +90,13 @@ class WebDevice : public Device {
   void EmitKey(bool down, short virtualKey);
   void PollGamepads();
   void Present();
+  void Describe();
 
   live::DisplayCopy display_;
   std::vector<uint16_t> shown_;
   std::vector<uint8_t> rgba_;
   bool anyShown_ = false;
+  view::ScreenText said_;  // the words the page last heard
   // The clock's last millisecond and how often it was read in it.
   uint32_t lastMillis_ = 0;
   int readsInLast_ = 0;

@@ -9,6 +9,7 @@
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
   const note = document.getElementById('note');
+  const said = document.getElementById('said');
 
   function say(text) {
     note.textContent = text;
@@ -23,6 +24,7 @@
   if (touch) document.body.classList.add('touch');
   const dpad = document.getElementById('dpad');
   const actions = document.getElementById('actions');
+  const help = document.getElementById('help');
   const EDGE = 10;  // from the viewport's edges
   const SPACE = 12;  // between the screen and the pad, and between the pad's halves
   // The pad's measures at unit size; the unit runs from where Start is 44 px tall to 1.4.
@@ -118,6 +120,20 @@
     canvas.style.top = y + 'px';
     canvas.style.width = screenWidth + 'px';
     canvas.style.height = screenHeight + 'px';
+    // The keys' help under the screen where a keyboard plays and there is room; else for screen
+    // readers only.
+    help.removeAttribute('style');
+    help.classList.toggle('unseen', touch);
+    if (!touch) {
+      const helpWidth = Math.min(width - 2 * EDGE, 480);
+      help.style.left = (width - helpWidth) / 2 + 'px';
+      help.style.top = y + screenHeight + SPACE + 'px';
+      help.style.width = helpWidth + 'px';
+      if (y + screenHeight + SPACE + help.offsetHeight > height) {
+        help.removeAttribute('style');
+        help.classList.add('unseen');
+      }
+    }
   }
   window.addEventListener('resize', fit);
   fit();
@@ -211,6 +227,11 @@
     present(rgba, width, height) {
       context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
       page.presented += 1;
+    },
+    // The screen in words: the canvas's label, and what changed for the live region to announce.
+    describe(label, live) {
+      canvas.setAttribute('aria-label', label);
+      if (said.textContent !== live) said.textContent = live;
     },
     copied(copies) {
       page.copies = copies;
@@ -308,6 +329,7 @@
         otherCopy ? 'RazezAde is already open in another tab' : 'RazezAde has ended.';
       document.getElementById('again').textContent = otherCopy ? 'Try again' : 'Play again';
       document.getElementById('ended').classList.add('shown');
+      document.getElementById('again').focus();
     },
     // The keys of this session as a headless script.
     script() { return Module.FS.readFile('/session.script', { encoding: 'utf8' }); },

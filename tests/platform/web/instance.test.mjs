@@ -27,7 +27,7 @@ test('a second tab says the game is open in another tab and runs no game', async
   await context.close();
 });
 
-test('A on the title ends the game: the page says so and starts it again', async () => {
+test('A on the title ends the game: the page says so, with "Play again" focused for Enter', async () => {
   const context = await shared.browser.newContext();
   const { page, problems } = await openGame(context, shared.site.url);
   await waitForCopies(page, 6);
@@ -38,7 +38,9 @@ test('A on the title ends the game: the page says so and starts it again', async
   assert.equal(await page.locator('#ended-text').textContent(), 'RazezAde has ended.');
   // The ended game holds no lock: another tab could start it.
   assert.equal(await page.evaluate(async () => (await navigator.locks.query()).held.length), 0);
-  await page.locator('#again').click();
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.Module && Module.page && Module.page.state !== 'ended', null, { polling: 20 });
   await waitForCopies(page, 6);
   assert.equal(await page.evaluate(() => Module.page.state), 'running');
   assert.deepEqual(problems, []);

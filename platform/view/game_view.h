@@ -1,0 +1,36 @@
+// What the live devices may know of the game's state, copied out: which screen shows, the level
+// list's choice and its records, and the play screen's level, clock, flips and outcome. Reading it
+// never changes the game; the game does not know it is read.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::view {
+
+enum class Shown { Title, LevelSelect, Play, Help };
+enum class Outcome { Playing, Solved, GameOver };
+
+struct Best {
+  int32_t seconds;
+  int32_t flips;
+  bool any;  // false while the level keeps its untouched defaults
+};
+
+struct GameView {
+  Shown screen;
+  int32_t chosenLevel;  // the level list's middle row
+  int32_t levelsShown;  // how many levels the list offers
+  Best chosenBest;      // the records of the chosen level
+  int32_t level;        // the level in play
+  int32_t seconds;      // play time as the play screen counts it
+  int32_t flips;
+  int32_t lightsOn;  // cells of the board that are on
+  Outcome outcome;
+  bool bestTime;   // the solve set a new best time
+  bool bestFlips;  // the solve set a new fewest flips
+};
+
+// The state as it stands, read between frames.
+GameView ReadGameView();
+
+}  // namespace platform::view
