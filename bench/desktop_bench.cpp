@@ -1,15 +1,20 @@
 // The desktop game's cost: runs the real game on the SDL device for some seconds, on the title
 // screen at rest or in play with the selector moving, and reports the process's CPU share
-// (getrusage: every thread, user and system) and the frame period measured between display copies.
-// Keys reach the game as SDL events, as a player's do. Goal: at or under 3 % of one core and a
+// (getrusage: every thread, user and system), its wake-ups (the voluntary and involuntary context
+// switches of every thread, from /proc, and of the game's thread alone) and the frame period
+// measured between display copies. Keys reach the game as SDL events, as a player's do. Goals: at
+// rest 0.3 % of one core and 40 wake-ups a second of the game's thread at most, moving 1.5 %; a
 // median period of 31 ms in both scenes.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <time.h>
 #include <limits.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +35,65 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Context switches, voluntary and involuntary, of one thread of this process.
+uint64_t SwitchesOf(const std::string& task) {
+  FILE* status = std::fopen(("/proc/self/task/" + task + "/status").c_str(), "r");
+  if (status == nullptr) return 0;
+  uint64_t switches = 0;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    unsigned long long count = 0;
+    if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &count) == 1 ||
+        std::sscanf(line, "nonvoluntary_ctxt_switches: %llu", &count) == 1) {
+      switches += count;
+    }
+  }
+  std::fclose(status);
+  return switches;
+}
+
+struct Wakeups {
+  uint64_t all = 0;   // every thread's, those that ended meanwhile left out
+  uint64_t game = 0;  // the game's thread: the main one
+};
+
+Wakeups CountWakeups() {
+  Wakeups counted;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] == '.') continue;
+      counted.all += SwitchesOf(entry->d_name);
+    }
+    closedir(tasks);
+  }
+  counted.game = SwitchesOf(std::to_string(getpid()));
+  return counted;
+}
+
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The floor at rest: a thread that does nothing but wake once every 31 ms, what any game showing
+// 31-ms frames pays on this machine. Its CPU share, in percent.
+double RestFloorShare(int seconds) {
+  const double cpuStart = ThreadCpuSeconds();
+  const Clock::time_point start = Clock::now();
+  Clock::time_point next = start;
+  while (Clock::now() - start < std::chrono::seconds(seconds)) {
+    next += std::chrono::microseconds(31000);
+    const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(next.time_since_epoch()).count();
+    timespec until{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+  }
+  return 100.0 * (ThreadCpuSeconds() - cpuStart) /
+         std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void Usage(FILE* out) {
@@ -137,6 +201,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "razezade-bench-desktop: --seconds wants 1 to 3600, --scale 1 to 16\n");
     return 2;
   }
+  const double floorShare = RestFloorShare(std::min(seconds, 5));
   std::string pack = RZ_GRAPH_DIR;  // the build's default pack
   struct stat info {};
   if (stat((pack + "/vornsel.idx").c_str(), &info) != 0) {
@@ -168,6 +233,12 @@ int main(int argc, char** argv) {
   double cpuUsed = 0;
   double wall = 0;
   uint64_t drawsStart = 0;
+  Wakeups wakeupsStart;
+  Wakeups wakeups;
+  uint64_t frameRestsStart = 0;
+  uint64_t frameRests = 0;
+  uint64_t earlyWakesStart = 0;
+  uint64_t earlyWakes = 0;
   uint64_t draws = 0;
   bool measuring = false;
   bool done = false;
@@ -191,6 +262,9 @@ int main(int argc, char** argv) {
         measureStart = now;
         cpuStart = CpuSeconds();
         drawsStart = device.Window().Draws();
+        wakeupsStart = CountWakeups();
+        frameRestsStart = device.Clock().FrameRests();
+        earlyWakesStart = device.EarlyWakes();
       }
       if (!measuring) return;
       copies.push_back(now);
@@ -198,6 +272,11 @@ int main(int argc, char** argv) {
         cpuUsed = CpuSeconds() - cpuStart;
         wall = std::chrono::duration<double>(now - measureStart).count();
         draws = device.Window().Draws() - drawsStart;
+        const Wakeups now = CountWakeups();
+        wakeups.all = now.all - wakeupsStart.all;
+        wakeups.game = now.game - wakeupsStart.game;
+        frameRests = device.Clock().FrameRests() - frameRestsStart;
+        earlyWakes = device.EarlyWakes() - earlyWakesStart;
         reachedPlay = CurrentScreen == ScreenPlay;
         done = true;
         platform::RequestClose();
@@ -230,7 +309,17 @@ int main(int argc, char** argv) {
   std::printf("%s, %.1f s, %zu frames, %llu window redraws\n",
               play ? "play, selector moving" : "title screen", wall, periods.size(),
               static_cast<unsigned long long>(draws));
-  std::printf("cpu: %.2f %% of one core (goal at or under 3 %%)\n", share);
+  const double goal = play ? 1.5 : 0.3;
+  std::printf("cpu: %.2f %% of one core (goal at or under %.1f %%: %.2f x the goal); the floor, a bare "
+              "wake every 31 ms: %.2f %%, so %.2f x the floor\n",
+              share, goal, share / goal, floorShare, floorShare > 0 ? share / floorShare : 0.0);
+  const double gameWakeups = static_cast<double>(wakeups.game) / wall;
+  std::printf("wake-ups: %.1f a second of the game's thread (goal at or under 40 at rest: %.2f x), "
+              "%.1f of all threads\n",
+              gameWakeups, gameWakeups / 40, static_cast<double>(wakeups.all) / wall);
+  std::printf("rests: %llu to the next frame, %llu woken early (input, window, a second copy)\n",
+              static_cast<unsigned long long>(frameRests),
+              static_cast<unsigned long long>(earlyWakes));
   std::printf("frame period: median %.2f ms, min %.2f ms, max %.2f ms (goal 31 ms +/- 1)\n", median,
               periods.front(), periods.back());
   return 0;

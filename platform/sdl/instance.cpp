@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,10 +11,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace platform::sdl {
 
@@ -22,7 +25,6 @@ namespace {
 constexpr const char* kFilePrefix = "razezade-";
 constexpr size_t kMaxTextUnits = 256;
 constexpr size_t kMaxRequestBytes = 16 + 2 * 4 * kMaxTextUnits;
-constexpr size_t kMaxPending = 8;
 
 int64_t NowMs() {
   timespec now{};
@@ -109,6 +111,138 @@ bool DecodeText(const std::string& encoded, std::u16string* text) {
 
 }  // namespace
 
+// The thread that waits on one held socket: it accepts, checks the peer, reads each connection's
+// one line within its deadline and hands complete ones over. Nothing here touches the game.
+class SingleInstance::Listener {
+ public:
+  Listener(int listenFd, std::function<void(Request)> handOver)
+      : listenFd_(listenFd), stopFd_(eventfd(0, EFD_CLOEXEC)), handOver_(std::move(handOver)) {
+    if (stopFd_ >= 0) {
+      thread_ = std::thread([this] { Run(); });
+    }
+  }
+  ~Listener() {
+    if (thread_.joinable()) {
+      const uint64_t one = 1;
+      ssize_t put = write(stopFd_, &one, sizeof one);
+      (void)put;
+      thread_.join();
+    }
+    if (stopFd_ >= 0) {
+      close(stopFd_);
+    }
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  bool Running() const { return thread_.joinable(); }
+
+ private:
+  struct Connection {
+    int fd = -1;
+    int64_t deadline = 0;
+    std::string received;
+    bool readable = false;
+  };
+
+  void Run() {
+    std::vector<Connection> open;  // oldest first
+    std::vector<pollfd> watched;
+    for (;;) {
+      watched.assign({pollfd{stopFd_, POLLIN, 0}, pollfd{listenFd_, POLLIN, 0}});
+      int64_t now = NowMs();
+      int timeout = -1;
+      for (const Connection& connection : open) {
+        watched.push_back(pollfd{connection.fd, POLLIN, 0});
+        const int64_t left = connection.deadline > now ? connection.deadline - now : 0;
+        timeout = timeout < 0 || left < timeout ? static_cast<int>(left) : timeout;
+      }
+      if (poll(watched.data(), watched.size(), timeout) < 0 && errno != EINTR) {
+        break;  // nothing more can be waited for; askers then time out on their side
+      }
+      if (watched[0].revents != 0) {
+        break;
+      }
+      for (size_t i = 0; i < open.size(); ++i) {
+        open[i].readable = watched[i + 2].revents != 0;
+      }
+      now = NowMs();
+      if (watched[1].revents != 0) {
+        AcceptAll(now, &open);
+      }
+      for (Connection& connection : open) {
+        if (connection.readable) {
+          Read(&connection);
+        } else if (now >= connection.deadline) {
+          close(connection.fd);  // it never sent its line in time
+          connection.fd = -1;
+        }
+      }
+      open.erase(std::remove_if(open.begin(), open.end(), [](const Connection& c) { return c.fd < 0; }),
+                 open.end());
+    }
+    for (Connection& connection : open) {
+      close(connection.fd);
+    }
+  }
+
+  void AcceptAll(int64_t now, std::vector<Connection>* open) {
+    for (;;) {
+      int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        return;
+      }
+      if (!PeerIsUs(fd)) {
+        close(fd);  // another user's process is never answered
+        continue;
+      }
+      if (open->size() >= kMostConnections) {
+        auto silent = std::find_if(open->begin(), open->end(),
+                                   [](const Connection& c) { return c.received.empty(); });
+        auto dropped = silent != open->end() ? silent : open->begin();
+        close(dropped->fd);
+        open->erase(dropped);
+      }
+      // A real asker sends its line as it connects: it is often there already.
+      open->push_back(Connection{fd, now + kReplyTimeoutMs, std::string(), true});
+    }
+  }
+
+  // A request is one line and nothing else: anything after its newline, or a line too long, and
+  // the asker is hung up on without an answer.
+  void Read(Connection* connection) {
+    char buffer[256];
+    bool ended = false;
+    for (;;) {
+      ssize_t got = recv(connection->fd, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) {
+        connection->received.append(buffer, static_cast<size_t>(got));
+        if (connection->received.size() > kMaxRequestBytes) {
+          ended = true;
+          break;
+        }
+        continue;
+      }
+      ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+      break;
+    }
+    const std::string& received = connection->received;
+    const size_t newline = received.find('\n');
+    if (newline != std::string::npos && newline + 1 == received.size() &&
+        received.size() <= kMaxRequestBytes) {
+      handOver_(Request{connection->fd, received.substr(0, newline)});
+      connection->fd = -1;
+    } else if (ended || newline != std::string::npos) {
+      close(connection->fd);
+      connection->fd = -1;
+    }
+  }
+
+  int listenFd_;
+  int stopFd_;
+  std::function<void(Request)> handOver_;
+  std::thread thread_;
+};
+
 std::string EncodeFindRequest(const std::u16string& className, const std::u16string& title) {
   return "find " + EncodeText(className) + " " + EncodeText(title) + "\n";
 }
@@ -173,10 +307,10 @@ SingleInstance::~SingleInstance() {
     ReleaseHeld(&held);
   }
   held_.clear();
-  for (Pending& pending : pending_) {
-    close(pending.fd);
+  for (Request& request : ready_) {
+    close(request.fd);
   }
-  pending_.clear();
+  ready_.clear();
 }
 
 std::string SingleInstance::LockPath(const std::u16string& name) const {
@@ -240,7 +374,7 @@ MutexOutcome SingleInstance::Acquire(const std::u16string& name, std::string* er
     unlink(held.socketPath.c_str());
     int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(held.socketPath.c_str(), 0600) != 0 || listen(listener, 8) != 0) {
+        chmod(held.socketPath.c_str(), 0600) != 0 || listen(listener, SOMAXCONN) != 0) {
       *error = "cannot listen on " + held.socketPath + ": " + Errno();
       if (listener >= 0) {
         close(listener);
@@ -250,6 +384,12 @@ MutexOutcome SingleInstance::Acquire(const std::u16string& name, std::string* er
       return MutexOutcome::Failed;
     }
     held.listenFd = listener;
+    held.listener = std::make_shared<Listener>(listener, [this](Request request) { HandOver(std::move(request)); });
+    if (!held.listener->Running()) {
+      *error = "cannot wait on " + held.socketPath + ": " + Errno();
+      ReleaseHeld(&held);
+      return MutexOutcome::Failed;
+    }
     held_[name] = held;
     return MutexOutcome::Created;
   }
@@ -258,6 +398,7 @@ MutexOutcome SingleInstance::Acquire(const std::u16string& name, std::string* er
 }
 
 void SingleInstance::ReleaseHeld(Held* held) {
+  held->listener.reset();  // its thread has stopped before the socket goes
   if (held->listenFd >= 0) {
     close(held->listenFd);
     held->listenFd = -1;
@@ -280,79 +421,46 @@ void SingleInstance::Release(const std::u16string& name) {
   held_.erase(found);
 }
 
-void SingleInstance::Serve(const FindWindowFn& findWindow, const RaiseFn& raise) {
-  int64_t now = NowMs();
-  for (auto& [name, held] : held_) {
-    if (held.listenFd < 0) {
-      continue;
-    }
-    for (;;) {
-      int fd = accept4(held.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
-        break;
-      }
-      if (!PeerIsUs(fd)) {
-        close(fd);  // another user's process is never answered
-        continue;
-      }
-      if (pending_.size() >= kMaxPending) {
-        close(pending_.front().fd);
-        pending_.erase(pending_.begin());
-      }
-      pending_.push_back(Pending{fd, now + kReplyTimeoutMs, std::string()});
-    }
+void SingleInstance::HandOver(Request request) {
+  {
+    std::lock_guard<std::mutex> hold(readyLock_);
+    ready_.push_back(std::move(request));
+    anyReady_ = true;
   }
-  for (size_t i = 0; i < pending_.size();) {
-    Pending& pending = pending_[i];
-    bool done = false;
-    char buffer[256];
-    for (;;) {
-      ssize_t got = recv(pending.fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (got > 0) {
-        pending.received.append(buffer, static_cast<size_t>(got));
-        if (pending.received.size() > kMaxRequestBytes) {
-          done = true;
-          break;
-        }
-        continue;
-      }
-      if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        done = true;  // the asker left
-      }
-      break;
-    }
-    // A request is one line and nothing else: anything after its newline, or a line too long,
-    // and the asker is hung up on without an answer.
-    size_t newline = pending.received.find('\n');
-    if (newline != std::string::npos) {
-      if (newline + 1 == pending.received.size() && pending.received.size() <= kMaxRequestBytes) {
-        Answer(&pending, findWindow, raise);
-      }
-      done = true;
-    }
-    if (done || now > pending.deadline) {
-      close(pending.fd);
-      pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++i;
-    }
+  if (notice_) {
+    notice_();
   }
 }
 
-void SingleInstance::Answer(Pending* pending, const FindWindowFn& findWindow, const RaiseFn& raise) {
-  std::string line = pending->received.substr(0, pending->received.size() - 1);  // without '\n'
+void SingleInstance::Serve(const FindWindowFn& findWindow, const RaiseFn& raise) {
+  if (!anyReady_.load(std::memory_order_acquire)) {
+    return;
+  }
+  std::vector<Request> ready;
+  {
+    std::lock_guard<std::mutex> hold(readyLock_);
+    ready.swap(ready_);
+    anyReady_ = false;
+  }
+  for (const Request& request : ready) {
+    Answer(request, findWindow, raise);
+    close(request.fd);
+  }
+}
+
+void SingleInstance::Answer(const Request& request, const FindWindowFn& findWindow, const RaiseFn& raise) {
   std::string reply;
   std::u16string className;
   std::u16string title;
-  if (line == "raise") {
+  if (request.line == "raise") {
     raise();
     reply = "ok\n";
-  } else if (DecodeFindRequest(line, &className, &title)) {
+  } else if (DecodeFindRequest(request.line, &className, &title)) {
     reply = findWindow(className, title) ? "yes\n" : "no\n";
   } else {
     return;  // nothing else is answered
   }
-  ssize_t sent = send(pending->fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  ssize_t sent = send(request.fd, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   (void)sent;  // an asker that left gets nothing
 }
 
@@ -361,14 +469,25 @@ bool SingleInstance::Ask(const std::string& socketPath, const std::string& reque
   if (!FillAddress(socketPath, &address)) {
     return false;
   }
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    return false;
+  const int64_t deadline = NowMs() + kReplyTimeoutMs;
+  int fd = -1;
+  bool ok = false;
+  for (;;) {
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      return false;
+    }
+    ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    // A full backlog: the holder's thread takes connections as they come, so room is made soon.
+    if (ok || errno != EAGAIN || NowMs() >= deadline) {
+      break;
+    }
+    close(fd);
+    poll(nullptr, 0, 2);
   }
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && PeerIsUs(fd);
+  ok = ok && PeerIsUs(fd);
   ok = ok && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
   reply->clear();
-  int64_t deadline = NowMs() + kReplyTimeoutMs;
   while (ok && reply->find('\n') == std::string::npos && reply->size() < 16) {
     int64_t left = deadline - NowMs();
     if (left <= 0) {

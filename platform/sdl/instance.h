@@ -1,6 +1,10 @@
 // Single instance across processes, per user. A named mutex is a lock file held (flock) while the
 // process runs, in the user's own runtime directory; its holder listens on a Unix domain socket
-// beside it, so a later copy can ask whether the holder's window exists and have it raised. Only
+// beside it, so a later copy can ask whether the holder's window exists and have it raised. A
+// thread of the holder's waits on the socket (blocked in poll, never polling), takes every
+// connection as it comes, and drops an asker that has not sent its line within a second, the
+// oldest silent one first when too many are open, so that a crowd of idle connections never stands
+// between a real second start and its answer. Only
 // the same user can reach the socket (a 0700 directory, and the peer's uid is checked on both
 // sides), and the holder answers nothing but two fixed requests, each the only line that the
 // asker sends on its connection:
@@ -8,9 +12,12 @@
 //   "raise\n"            -> "ok\n"
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,7 +46,11 @@ class SingleInstance {
   void Release(const std::u16string& name);
   bool Holds(const std::u16string& name) const;
 
-  // The holder's side: answers waiting requests, never blocking. Call it often (every pump).
+  // The holder's side. `notice` is called on the socket's thread whenever a request is ready, so
+  // that a resting game thread can wake for it; set it before the first Acquire.
+  void SetRequestNotice(std::function<void()> notice) { notice_ = std::move(notice); }
+  // Answers the requests that are ready, on the calling thread (the answers look at the game's
+  // windows), never blocking. Without any ready it costs one atomic read: call it every pump.
   void Serve(const FindWindowFn& findWindow, const RaiseFn& raise);
 
   // The other copy's side: asks every holder in the directory; remembers the one that said yes.
@@ -50,29 +61,37 @@ class SingleInstance {
   std::string LockPath(const std::u16string& name) const;
   std::string SocketPath(const std::u16string& name) const;
 
+  // An asker's whole exchange, its connection included, and each connection's time to send its line.
   static constexpr int kReplyTimeoutMs = 1000;
+  // Connections held open at once; past that the oldest silent one goes.
+  static constexpr size_t kMostConnections = 64;
 
  private:
+  class Listener;
   struct Held {
     int lockFd = -1;
     int listenFd = -1;
     std::string lockPath;
     std::string socketPath;
+    std::shared_ptr<Listener> listener;
   };
-  struct Pending {
+  struct Request {
     int fd = -1;
-    int64_t deadline = 0;
-    std::string received;
+    std::string line;  // without its newline
   };
 
-  void Answer(Pending* pending, const FindWindowFn& findWindow, const RaiseFn& raise);
+  void HandOver(Request request);  // on a listener's thread
+  void Answer(const Request& request, const FindWindowFn& findWindow, const RaiseFn& raise);
   bool Ask(const std::string& socketPath, const std::string& request, std::string* reply);
   void ReleaseHeld(Held* held);
 
   std::string directory_;
   std::map<std::u16string, Held> held_;
-  std::vector<Pending> pending_;
   std::string foundSocket_;
+  std::function<void()> notice_;
+  std::mutex readyLock_;
+  std::vector<Request> ready_;
+  std::atomic<bool> anyReady_{false};
 };
 
 // The request texts, for tests.

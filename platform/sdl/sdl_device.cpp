@@ -29,6 +29,7 @@ std::string CurrentDirectory() {
 
 SdlDevice::SdlDevice(DesktopOptions options)
     : options_(std::move(options)),
+      clock_(MonotonicNanos, [this](int64_t until) { Rest(until); }),
       display_(options_.layout),
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
       settings_(options_.settingsPath.empty() ? live::DefaultSettingsPath() : options_.settingsPath) {
@@ -115,7 +116,28 @@ void SdlDevice::Warn(const std::string& message) {
 
 DWORD SdlDevice::TickCount() { return clock_.Read(); }
 
-void SdlDevice::SleepFor(DWORD milliseconds) { clock_.Sleep(milliseconds); }
+void SdlDevice::SleepFor(DWORD milliseconds) {
+  SleepUntil(MonotonicNanos() + static_cast<int64_t>(milliseconds) * 1000000);
+}
+
+// Between frames: whatever comes meanwhile is taken at once (a window to redraw, a second copy to
+// answer, keys queued for the next present), and the rest goes on to its end.
+void SdlDevice::Rest(int64_t until) {
+  // A connection that stays readable with nothing for SDL to take must not keep the rest awake.
+  constexpr int kMostWakesInARest = 16;
+  resting_ = true;
+  int wakes = 0;
+  while (wait_.WaitUntil(until)) {
+    PumpEvents();
+    if (++wakes == kMostWakesInARest) {
+      wait_.ForgetWindow();
+    }
+  }
+  if (wakes >= kMostWakesInARest && window_.IsCreated()) {
+    wait_.WatchWindow(SDL_GetWindowFromID(window_.Id()));
+  }
+  resting_ = false;
+}
 
 // ---- files --------------------------------------------------------------------------------------
 
@@ -166,6 +188,7 @@ void SdlDevice::WindowCreated(HWND window, const std::u16string& title, HICON /*
     return;
   }
   shownWindow_ = window;
+  wait_.WatchWindow(SDL_GetWindowFromID(window_.Id()));
   if (const ResourceImage* image = FindResourceImage(kResourceGroupIcon, kIconId)) {
     IconPixels icon;
     if (DecodeIcon(image->bytes, image->size, 32, 8, &icon, &error)) {
@@ -189,6 +212,7 @@ void SdlDevice::WindowShown(HWND window, int showCommand) {
 
 void SdlDevice::WindowDestroyed(HWND window) {
   if (window == shownWindow_) {
+    wait_.ForgetWindow();
     window_.Destroy();
     shownWindow_ = nullptr;
   }
@@ -210,6 +234,7 @@ void SdlDevice::EndDraw() {
   if (!display_.End()) {
     return;
   }
+  clock_.CopyEnded();
   window_.Show();  // a window the game never showed still shows what it draws
   window_.Present(display_.Picture().data());
   if (onCopyEnded) {
@@ -238,15 +263,19 @@ void SdlDevice::EmitKey(bool down, short virtualKey) {
     return;  // no window to take it
   }
   QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), 0);
-  recorder_.Key(display_.Copies(), down, virtualKey);
+  recorder_.Key(DispatchingCopy(), down, virtualKey);
 }
+
+// Input queued in a present is dispatched by that present; queued while the clock rests, by the
+// next one.
+int SdlDevice::DispatchingCopy() const { return display_.Copies() + (resting_ ? 1 : 0); }
 
 void SdlDevice::Close() {
   if (closeRequested_ || MainWindow() == nullptr) {
     return;
   }
   closeRequested_ = true;
-  recorder_.Close(display_.Copies());
+  recorder_.Close(DispatchingCopy());
   RequestClose();
 }
 
@@ -446,6 +475,8 @@ SingleInstance* SdlDevice::Instance() {
       return nullptr;
     }
     instance_ = std::make_unique<SingleInstance>(directory);
+    // A second copy's request wakes the resting game, which answers it at once.
+    instance_->SetRequestNotice([this] { wait_.Wake(); });
   }
   return instance_.get();
 }

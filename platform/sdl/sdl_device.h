@@ -12,8 +12,9 @@
 
 #include "platform/device.h"
 #include "platform/sdl/audio.h"
-#include "platform/sdl/clock.h"
+#include "platform/sdl/event_wait.h"
 #include "platform/live/display_copy.h"
+#include "platform/live/frame_clock.h"
 #include "platform/live/frame_memory.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/instance.h"
@@ -66,6 +67,10 @@ class SdlDevice : public Device {
   // other copy saves, so what an interrupted one left may go.
   std::function<void()> onFirstCopy;
   int DisplayCopies() const { return display_.Copies(); }
+  // How the game thread rested: once a frame until the next may begin, and how often it woke early
+  // for input, window events or a second copy's request.
+  const live::FrameClock& Clock() const { return clock_; }
+  uint64_t EarlyWakes() const { return wait_.EarlyWakes(); }
   DesktopWindow& Window() { return window_; }
 
   // Device
@@ -100,6 +105,8 @@ class SdlDevice : public Device {
     live::StickAxis y;
   };
 
+  void Rest(int64_t until);
+  int DispatchingCopy() const;
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key, bool down);
   void HandleStick(SDL_JoystickID id, Uint8 axis, int value);
@@ -114,7 +121,9 @@ class SdlDevice : public Device {
 
   DesktopOptions options_;
   bool sdlStarted_ = false;
-  DesktopClock clock_;
+  EventWait wait_;
+  live::FrameClock clock_;
+  bool resting_ = false;  // input that comes now is dispatched in the next copy's present
   live::DisplayCopy display_;
   DesktopWindow window_;
   HWND shownWindow_ = nullptr;  // the game window the SDL window stands for

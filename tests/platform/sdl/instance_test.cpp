@@ -4,13 +4,17 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sdl/instance.h"
 #include "tests/support/temp_dir.h"
@@ -34,7 +38,7 @@ int ModeOf(const std::string& path) {
 // would while a second copy asks.
 template <typename Client>
 void ServeWhile(SingleInstance* holder, const SingleInstance::FindWindowFn& find,
-                const SingleInstance::RaiseFn& raise, Client client) {
+                const SingleInstance::RaiseFn& raise, Client client, useconds_t everyUs = 1000) {
   std::atomic<bool> done{false};
   std::thread asker([&] {
     client();
@@ -42,7 +46,7 @@ void ServeWhile(SingleInstance* holder, const SingleInstance::FindWindowFn& find
   });
   while (!done) {
     holder->Serve(find, raise);
-    usleep(1000);
+    usleep(everyUs);
   }
   asker.join();
 }
@@ -219,6 +223,54 @@ TEST(SingleInstance, AnotherUsersProcessIsNeverAnswered) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's copy saw ours";
   EXPECT_EQ(raised, 0);
+}
+
+// About three thousand idle connections of the same user, opened as fast as the holder takes them,
+// must not keep a second start from being answered while the holder serves at the game's pace (a
+// present every 31 ms).
+TEST(SingleInstance, ASecondStartIsAnsweredThroughAFloodOfIdleConnections) {
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = std::min<rlim_t>(files.rlim_max, 3400);
+  setrlimit(RLIMIT_NOFILE, &files);
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const size_t flood = std::min<size_t>(3000, files.rlim_cur - 200);
+  TempDir dir;
+  SingleInstance holder(dir.Path());
+  std::string error;
+  ASSERT_EQ(holder.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, holder.SocketPath(u"RazezAde").c_str(), sizeof address.sun_path - 1);
+  std::vector<int> idle;
+  int raised = 0;
+  bool found = false;
+  bool raisedOk = false;
+  double secondStartSeconds = 0;
+  ServeWhile(&holder, [](auto&, auto&) { return true; }, [&] { ++raised; }, [&] {
+    const auto floodEnds = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (idle.size() < flood && std::chrono::steady_clock::now() < floodEnds) {
+      int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        idle.push_back(fd);
+      } else {
+        close(fd);
+        usleep(200);  // the backlog is full: a moment for the holder to take some
+      }
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    SingleInstance second(dir.Path());
+    found = second.FindRunningWindow(u"RazezAde", u"T");
+    raisedOk = found && second.RaiseFoundWindow();
+    secondStartSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  }, 31000);
+  EXPECT_EQ(idle.size(), flood) << "the flood could not be opened in ten seconds";
+  EXPECT_TRUE(found) << "the second start did not find the holder behind the flood";
+  EXPECT_TRUE(raisedOk) << "the raise was not answered";
+  EXPECT_EQ(raised, 1);
+  // Each of the two requests has its own second; together they stay within the asker's bounds.
+  EXPECT_LT(secondStartSeconds, 2.0 * SingleInstance::kReplyTimeoutMs / 1000);
+  for (int fd : idle) close(fd);
 }
 
 TEST(SingleInstance, RuntimeDirectoryMustBePrivate) {
