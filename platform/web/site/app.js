@@ -416,6 +416,9 @@
     });
   }
   document.getElementById('reload').addEventListener('click', () => window.location.reload());
+  document.getElementById('later').addEventListener('click', () => {
+    document.getElementById('update').hidden = true;
+  });
 
   window.Module = {
     canvas,
