@@ -33,6 +33,7 @@ struct WaveSpec {
   size_t dataPresent = 8;  // what is really there
   bool junkFirst = false;  // an odd-sized chunk before fmt, padded
   bool dataFirst = false;
+  bool secondData = false;  // another data chunk after the first, of 4 bytes of 0x80
   int riffSlack = 0;       // added to the RIFF size
 };
 
@@ -64,6 +65,11 @@ std::vector<uint8_t> MakeWave(const WaveSpec& spec) {
     body.insert(body.end(), fmt.begin(), fmt.end());
     body.insert(body.end(), data.begin(), data.end());
   }
+  if (spec.secondData) {
+    PutTag(&body, "data");
+    Put32(&body, 4);
+    body.insert(body.end(), 4, 0x80);
+  }
   std::vector<uint8_t> image;
   PutTag(&image, "RIFF");
   Put32(&image, static_cast<uint32_t>(body.size() + spec.riffSlack));
@@ -94,6 +100,7 @@ TEST(WaveImage, ParsesPcmWithinItsHeaderSizes) {
       {"no channels", [] { WaveSpec s; s.channels = 0; return s; }(), false, 0},
       // The game's check takes the chunks in any order, and so does the desktop.
       {"data before fmt", [] { WaveSpec s; s.dataFirst = true; return s; }(), true, 8},
+      {"a second data chunk is never played", [] { WaveSpec s; s.secondData = true; return s; }(), true, 8},
       {"more than 8 channels", [] { WaveSpec s; s.channels = 9; s.bits = 8; s.dataBytes = 9; s.dataPresent = 9; return s; }(), false, 0},
       {"a sample rate too low to play", [] { WaveSpec s; s.rate = 999; return s; }(), false, 0},
   };
