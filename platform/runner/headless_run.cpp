@@ -16,13 +16,12 @@
 #include "assets/game_assets.h"
 #include "draw/back_buffer.h"
 #include "game/frame_loop.h"
-#include "game/level_select_screen.h"
-#include "game/play_screen.h"
 #include "platform/headless/headless_device.h"
 #include "platform/host/output_file.h"
 #include "platform/host/pack_place.h"
 #include "platform/host/png_file.h"
 #include "platform/host_interface.h"
+#include "platform/runner/game_state.h"
 #include "platform/runner/script.h"
 #include "platform/runner/trace.h"
 #include "tools/pack/pack_report.h"
@@ -159,7 +158,7 @@ class Session {
 
   // The frame as presented: the back buffer, or what reached the display if there is none.
   const uint16_t* PresentedPixels() {
-    if (const Rgb565* pixels = BackBufferPixels()) return pixels;
+    if (const uint16_t* pixels = GameFramePixels()) return pixels;
     for (int y = 0; y < ScreenHeight; ++y) {
       for (int x = 0; x < ScreenWidth; ++x) {
         fallbackPixels_[y * ScreenWidth + x] = device_.DisplayPixel(x, y);
@@ -173,28 +172,11 @@ class Session {
     FrameRecord record;
     record.frame = frame;
     record.ran = nextRan_;
-    record.screen = CurrentScreen;
-    record.state = PlayState;
-    record.level = CurrentLevel;
-    record.flips = FlipCount;
-    record.playFrames = PlayFrameCount;
-    record.selector[0] = Selector.x;
-    record.selector[1] = Selector.y;
-    record.selector[2] = Selector.stepX;
-    record.selector[3] = Selector.stepY;
-    record.selector[4] = Selector.stepsLeft;
-    record.listTop = LevelListTop;
-    for (int y = 0; y < BoardSize; ++y) {
-      for (int x = 0; x < BoardSize; ++x) {
-        record.board[y][x] = Board[BoardSize * x + y] != 0 ? '1' : '0';
-      }
-      record.board[y][BoardSize] = 0;
-    }
+    ReadGameState(&record);
     const std::vector<platform::PlayedSound>& sounds = device_.Sounds();
     for (size_t i = soundsSeen_; i < sounds.size(); ++i) {
       if (sounds[i].image != nullptr) record.sounds.push_back(SoundName(sounds[i].image));
     }
-    record.quit = QuitRequested;
     record.crc = crcs_.Next(PresentedPixels());
     const std::string line = TraceLine(record) + "\n";
     if (std::fputs(line.c_str(), trace_) == EOF) traceFailed_ = true;
