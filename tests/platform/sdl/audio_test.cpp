@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/sdl/audio.h"
+#include "tests/platform/sdl/sdl_env.h"
+#include "tests/platform/wave_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -15,54 +17,14 @@ namespace {
 using platform::sdl::AudioPlayer;
 using platform::sdl::AudioRequest;
 
-void Put32(std::vector<uint8_t>* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>* out, uint16_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
-
-// A WAV image of `frames` frames, every sample `value`.
-std::vector<uint8_t> Wave(int rate, int channels, int bits, int frames, int value) {
-  int bytesPerSample = bits / 8;
-  uint32_t dataBytes = static_cast<uint32_t>(frames * channels * bytesPerSample);
-  std::vector<uint8_t> out;
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  Put32(&out, 36 + dataBytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(&out, 16);
-  Put16(&out, 1);
-  Put16(&out, static_cast<uint16_t>(channels));
-  Put32(&out, static_cast<uint32_t>(rate));
-  Put32(&out, static_cast<uint32_t>(rate * channels * bytesPerSample));
-  Put16(&out, static_cast<uint16_t>(channels * bytesPerSample));
-  Put16(&out, static_cast<uint16_t>(bits));
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  Put32(&out, dataBytes);
-  for (int i = 0; i < frames * channels; ++i) {
-    if (bits == 8) {
-      out.push_back(static_cast<uint8_t>(value));
-    } else {
-      Put16(&out, static_cast<uint16_t>(static_cast<int16_t>(value)));
-    }
-  }
-  return out;
-}
+using rz_test::ConstantWave;
 
 class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
-    output_ = dir_.Path() + "/out.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output_.c_str(), 1);
     request_.sampleRate = 8000;
     request_.channels = 1;
     request_.bufferFrames = 256;
-  }
-  void TearDown() override {
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
   }
   std::vector<int16_t> Output() {
     std::ifstream in(output_, std::ios::binary);
@@ -74,7 +36,8 @@ class DiskAudio : public ::testing::Test {
     return samples;
   }
   TempDir dir_;
-  std::string output_;
+  std::string output_ = dir_.Path() + "/out.raw";
+  rz_test::ScopedEnv driver_{rz_test::DiskAudio(output_)};
   AudioRequest request_;
 };
 
@@ -111,14 +74,14 @@ TEST_F(DiskAudio, ClipStartsIsCutOffByTheNextAndStopLeavesSilence) {
   ASSERT_EQ(player.Spec().channels, 1);
   const int frames = 8000 * 60;  // a minute each: neither ends by itself within the test
   const size_t clipBytes = frames * 2;
-  std::vector<uint8_t> first = Wave(8000, 1, 16, frames, 1000);
+  std::vector<uint8_t> first = ConstantWave(8000, 1, 16, frames, 1000);
   std::string error;
   ASSERT_TRUE(player.Play(first.data(), &error)) << error;
   // The game's block may change or go once the call returns: nothing of it is read any more.
   std::fill(first.begin() + 44, first.end(), 0x7F);
   ASSERT_TRUE(WaitUntilPlaying(&player, clipBytes)) << "the first clip never started";
   {
-    std::vector<uint8_t> second = Wave(8000, 1, 16, frames, -2000);
+    std::vector<uint8_t> second = ConstantWave(8000, 1, 16, frames, -2000);
     ASSERT_TRUE(player.Play(second.data(), &error)) << error;
   }  // freed here
   ASSERT_TRUE(WaitUntilPlaying(&player, clipBytes)) << "the second clip never started";
@@ -145,7 +108,7 @@ TEST_F(DiskAudio, OtherFormatsAreConvertedAndBadImagesStopTheSound) {
   ASSERT_TRUE(player.Open(request_, &message)) << message;
   // One second of 8-bit stereo at 11025 Hz becomes one second of 16-bit mono at 8000 Hz. The
   // device is paused while it is measured, so the audio thread has taken none of it yet.
-  std::vector<uint8_t> clip = Wave(11025, 2, 8, 11025, 192);
+  std::vector<uint8_t> clip = ConstantWave(11025, 2, 8, 11025, 192);
   std::string error;
   SDL_PauseAudioDevice(player.Device(), 1);
   ASSERT_TRUE(player.Play(clip.data(), &error)) << error;
@@ -170,17 +133,16 @@ TEST_F(DiskAudio, OtherFormatsAreConvertedAndBadImagesStopTheSound) {
 }
 
 TEST(SilentAudio, NoDeviceMeansSilenceNotFailure) {
-  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  rz_test::ScopedEnv driver(rz_test::EnvValues{{"SDL_AUDIODRIVER", "no-such-driver"}});
   AudioPlayer player;
   std::string message;
   EXPECT_FALSE(player.Open(AudioRequest(), &message));
   EXPECT_FALSE(message.empty());
-  std::vector<uint8_t> clip = Wave(8000, 1, 16, 100, 5);
+  std::vector<uint8_t> clip = ConstantWave(8000, 1, 16, 100, 5);
   std::string error;
   EXPECT_TRUE(player.Play(clip.data(), &error));
   player.Stop();
   EXPECT_EQ(player.PendingBytes(), 0u);
-  unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

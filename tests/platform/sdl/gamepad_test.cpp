@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "game/frame_loop.h"
@@ -14,6 +15,7 @@
 #include "shell/keys.h"
 #include "tests/platform/sdl/game_child.h"
 #include "tests/platform/sdl/private_session.h"
+#include "tests/platform/sdl/sdl_env.h"
 #include "tests/support/pack_root.h"
 
 namespace {
@@ -64,19 +66,32 @@ ChildStep WaitFor(const char* name, std::function<bool()> condition) {
   return ChildStep{name, [condition](int, int) { return condition(); }, 150};
 }
 
-TEST(Gamepad, VirtualPadDrivesTheGame) {
+// The game in a child on a private session and a game root, muted, on SDL's dummy video driver
+// (set before SDL starts), with a virtual pad to plug in.
+class Gamepad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MakeGameRoot(dir.Path() + "/root")) << "the default pack has not been built";
+    UsePrivateSession(dir.Path());
+    options.root = dir.Path() + "/root";
+    options.mute = true;
+  }
+  // The child's run, which must end by itself with 0.
+  void Run(const StepMaker& steps) {
+    ChildResult result = RunGameInChild(options, steps, dir.Path() + "/child.log");
+    ASSERT_TRUE(result.exited) << result.log;
+    EXPECT_EQ(result.code, 0) << result.log;
+  }
+
   TempDir dir;
-  ASSERT_TRUE(MakeGameRoot(dir.Path() + "/root")) << "the default pack has not been built";
-  UsePrivateSession(dir.Path());
   // Without a window manager nothing has the focus; the pad must still be heard.
-  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-  // Always SDL's dummy video driver, set before SDL starts: a real window here would lie over
-  // the window tests' window on a shared X server while they read its pixels back.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  rz_test::ScopedEnv env{
+      rz_test::EnvValues{{"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"}, rz_test::DummyVideo()[0]}};
   platform::sdl::DesktopOptions options;
-  options.root = dir.Path() + "/root";
-  options.mute = true;
   VirtualPad pad;
+};
+
+TEST_F(Gamepad, VirtualPadDrivesTheGame) {
   int listTop = 0;
   int selectorX = 0;
   auto steps = [&](platform::sdl::SdlDevice&) {
@@ -129,9 +144,7 @@ TEST(Gamepad, VirtualPadDrivesTheGame) {
          }},
     };
   };
-  ChildResult result = RunGameInChild(options, steps, dir.Path() + "/child.log");
-  ASSERT_TRUE(result.exited) << result.log;
-  EXPECT_EQ(result.code, 0) << result.log;
+  Run(steps);
 }
 
 // A key held across several frames, sent as SDL sends the keyboard's events.
@@ -149,19 +162,10 @@ ChildStep PressKey(SDL_Keycode key, SDL_Scancode scancode, const char* name) {
                    }};
 }
 
-TEST(Gamepad, ThePlayersKeysAndButtonsFromTheSettingsFile) {
-  TempDir dir;
-  ASSERT_TRUE(MakeGameRoot(dir.Path() + "/root")) << "the default pack has not been built";
-  UsePrivateSession(dir.Path());
+TEST_F(Gamepad, ThePlayersKeysAndButtonsFromTheSettingsFile) {
   std::filesystem::create_directories(dir.Path() + "/config/razezade");
   std::ofstream(dir.Path() + "/config/razezade/settings.txt")
       << "pad.b=x\nkey.start=W\nkey.a=Nowhere\n";
-  setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  platform::sdl::DesktopOptions options;
-  options.root = dir.Path() + "/root";
-  options.mute = true;
-  VirtualPad pad;
   auto steps = [&](platform::sdl::SdlDevice&) {
     return std::vector<ChildStep>{
         WaitFor("title screen", [] { return CurrentScreen == ScreenTitle; }),
@@ -183,9 +187,7 @@ TEST(Gamepad, ThePlayersKeysAndButtonsFromTheSettingsFile) {
          }},
     };
   };
-  ChildResult result = RunGameInChild(options, steps, dir.Path() + "/child.log");
-  ASSERT_TRUE(result.exited) << result.log;
-  EXPECT_EQ(result.code, 0) << result.log;
+  Run(steps);
 }
 
 }  // namespace

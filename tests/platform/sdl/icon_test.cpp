@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "platform/sdl/icon.h"
+#include "tests/platform/wave_image.h"
 
 namespace {
 
 using platform::sdl::DecodeIcon;
 using platform::sdl::IconPixels;
 
-void Put32(std::vector<uint8_t>* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>* out, uint16_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
+using rz_test::Put16;
+using rz_test::Put32;
 
 // Pixel (x, y) of a test icon has palette index (x + 2y) mod colours; the mask hides x == y.
 int IndexAt(int x, int y, int colours) { return (x + 2 * y) % colours; }

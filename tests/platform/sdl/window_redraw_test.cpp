@@ -3,22 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/sdl/window.h"
+#include "tests/platform/sdl/sdl_env.h"
 
 namespace {
 
-using platform::sdl::DesktopWindow;
+// SDL's video started on the dummy driver, and stopped after. (The window is sdl::DesktopWindow.)
+class DesktopWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env_ = std::make_unique<rz_test::ScopedEnv>(rz_test::DummyVideo());
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    env_.reset();
+  }
+
+ private:
+  std::unique_ptr<rz_test::ScopedEnv> env_;
+  bool started_ = false;
+};
 using platform::live::kScreenPixels;
 
-TEST(DesktopWindow, SkipsFramesEqualToTheOneShown) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+TEST_F(DesktopWindow, SkipsFramesEqualToTheOneShown) {
   {
-    DesktopWindow window;
+    platform::sdl::DesktopWindow window;
     std::string error;
     ASSERT_TRUE(window.Create("test", 2, false, &error)) << error;
     window.Show();
@@ -34,8 +50,6 @@ TEST(DesktopWindow, SkipsFramesEqualToTheOneShown) {
     EXPECT_FALSE(window.Present(frame.data()));
     EXPECT_EQ(window.Draws(), 3u);
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  unsetenv("SDL_VIDEODRIVER");
 }
 
 // What the window's surface shows at (x, y): the frame's pixel at the whole-number scale that fits,
@@ -67,11 +81,9 @@ void ExpectSurfaceShows(SDL_Window* sdlWindow, const std::vector<uint16_t>& fram
   EXPECT_EQ(wrong, 0);
 }
 
-TEST(DesktopWindow, ScalesTheFrameSharplyAndRedrawsOnlyWhatChanged) {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+TEST_F(DesktopWindow, ScalesTheFrameSharplyAndRedrawsOnlyWhatChanged) {
   {
-    DesktopWindow window;
+    platform::sdl::DesktopWindow window;
     std::string error;
     ASSERT_TRUE(window.Create("test", 2, false, &error)) << error;
     window.Show();
@@ -102,8 +114,6 @@ TEST(DesktopWindow, ScalesTheFrameSharplyAndRedrawsOnlyWhatChanged) {
       ExpectSurfaceShows(sdlWindow, frame, window.Scale());
     }
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tests/e2e/trace_reader.h"
 #include "tests/platform/sdl/game_process.h"
 #include "tests/platform/sdl/private_session.h"
+#include "tests/platform/sdl/sdl_env.h"
 #include "tests/platform/sdl/window_frames.h"
 #include "tests/platform/sdl/x_session.h"
 #include "tests/support/pack_root.h"
@@ -202,11 +204,9 @@ TEST_F(WindowTest, KeysTakeTheGameFromTheTitleToALevelAndBack) {
   for (int frame : playFrames) play.push_back(frames[frame]);
 
   std::string audio = dir_.Path() + "/audio.raw";
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+  std::optional<rz_test::ScopedEnv> driver(std::in_place, rz_test::DiskAudio(audio));
   GameProcess game({"--root", root_}, dir_.Path(), "game");
-  unsetenv("SDL_AUDIODRIVER");
-  unsetenv("SDL_DISKAUDIOFILE");
+  driver.reset();
   Window window = x_.WaitForWindowOf(game.Pid(), 15000);
   ASSERT_NE(window, 0u) << game.Output();
   EXPECT_EQ(x_.Title(window), platform::ToUtf8(MainWindowTitle));
