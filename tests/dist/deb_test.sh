@@ -8,6 +8,8 @@ work="$1"
 version="$2"
 golden="$3"
 app_id=org.razezade.razezade
+source "$(dirname "$0")/need_tools.sh"
+need_tools cpack dpkg dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli
 status=0
 fail() {
   echo "FAIL: $*" >&2

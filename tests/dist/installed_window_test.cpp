@@ -58,12 +58,11 @@ int32_t RecordField(const std::string& records, int offset) {
 class InstalledWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* skip = getenv("RZ_SKIP_WINDOW_TESTS");
-    if (skip != nullptr && skip[0] != 0 && std::string(skip) != "0") {
-      GTEST_SKIP() << "window tests are switched off (RZ_SKIP_WINDOW_TESTS)";
+    const std::string why = x_.WhyWindowTestsCannotRun();
+    if (!why.empty()) {
+      ASSERT_FALSE(XSession::ToolsRequired()) << why;
+      GTEST_SKIP() << why;
     }
-    if (!x_.Open()) GTEST_SKIP() << "no X display (DISPLAY is not set or cannot be opened)";
-    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is not installed";
     ASSERT_TRUE(fs::exists(kPrefix + "/bin/razezade")) << "nothing is installed in " << kPrefix;
     UsePrivateSession(dir_.Path());
     setenv("HOME", dir_.File("home").c_str(), 1);

@@ -10,6 +10,8 @@ version="$2"
 golden="$3"
 prefix="$work/prefix"
 app_id=org.razezade.razezade
+source "$(dirname "$0")/need_tools.sh"
+need_tools man col desktop-file-validate appstreamcli
 status=0
 fail() {
   echo "FAIL: $*" >&2

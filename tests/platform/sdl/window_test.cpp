@@ -77,14 +77,11 @@ std::string CrcOf(const Picture& picture) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* skip = getenv("RZ_SKIP_WINDOW_TESTS");
-    if (skip != nullptr && skip[0] != 0 && std::string(skip) != "0") {
-      GTEST_SKIP() << "window tests are switched off (RZ_SKIP_WINDOW_TESTS)";
+    const std::string why = x_.WhyWindowTestsCannotRun();
+    if (!why.empty()) {
+      ASSERT_FALSE(XSession::ToolsRequired()) << why;
+      GTEST_SKIP() << why;
     }
-    if (!x_.Open()) {
-      GTEST_SKIP() << "no X display (DISPLAY is not set or cannot be opened)";
-    }
-    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is not installed";
     root_ = dir_.Path() + "/root";
     ASSERT_TRUE(MakeGameRoot(root_)) << "the default pack has not been built";
     UsePrivateSession(dir_.Path());

@@ -37,6 +37,31 @@ class XSession {
   bool Open() const { return display_ != nullptr; }
   Display* Raw() const { return display_; }
 
+  // Why the window tests cannot run here, or empty when they can: switched off, no X server (./test
+  // starts Xvfb), no xdotool (./test installs it). Under RZ_REQUIRE_TOOLS, which ./test sets, only
+  // the switch skips; a missing server or tool is the test's failure.
+  std::string WhyWindowTestsCannotRun() const {
+    const char* skip = getenv("RZ_SKIP_WINDOW_TESTS");
+    if (skip != nullptr && skip[0] != 0 && std::string(skip) != "0") {
+      return "window tests are switched off (RZ_SKIP_WINDOW_TESTS)";
+    }
+    if (!Open()) {
+      return "no X display (DISPLAY is not set or cannot be opened): Xvfb is needed, ./test starts "
+             "it and runs these tests";
+    }
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+      return "xdotool is not installed: ./test installs it and runs these tests";
+    }
+    return "";
+  }
+  // The same as a verdict: skip the test, or fail it where every tool must be there.
+  static bool ToolsRequired() {
+    const char* required = getenv("RZ_REQUIRE_TOOLS");
+    const char* skip = getenv("RZ_SKIP_WINDOW_TESTS");
+    const bool switchedOff = skip != nullptr && skip[0] != 0 && std::string(skip) != "0";
+    return required != nullptr && required[0] != 0 && !switchedOff;
+  }
+
   // The viewable top-level window of a process (by _NET_WM_PID), or 0 once the timeout passes.
   Window WaitForWindowOf(pid_t pid, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 50) {
