@@ -107,7 +107,8 @@ bool OutputFile::Fail(const std::string& what, int error, std::string* why) {
   return false;
 }
 
-bool OutputFile::Open(const std::string& path, OutputStreams streams, std::string* why) {
+bool OutputFile::Open(const std::string& path, OutputStreams streams, std::string* why,
+                      mode_t newFileMode) {
   Discard();
   path_ = path;
   if (streams == OutputStreams::Allowed) {
@@ -122,7 +123,7 @@ bool OutputFile::Open(const std::string& path, OutputStreams streams, std::strin
   if (folderFd_ < 0)
     return Fail("cannot open for writing: its folder " + folder_ + " cannot be opened", errno, why);
   struct stat info {};
-  mode_t mode = 0666;
+  mode_t mode = newFileMode;
   bool replacing = false;
   if (fstatat(folderFd_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     const bool streamKind = S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode);
@@ -143,7 +144,7 @@ bool OutputFile::Open(const std::string& path, OutputStreams streams, std::strin
   for (int tries = 0; tries < kNameTries; ++tries) {
     const std::string temporary = name_ + ".tmp-" + FreshSuffix();
     const int fd = openat(folderFd_, temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0)
       return Fail("cannot open for writing: no temporary file can be made in " + folder_, errno,
@@ -241,11 +242,7 @@ bool OutputFile::Finish(std::string* why) {
   return true;
 }
 
-bool OutputFile::Rename(std::string* why) {
-  if (stream_) {
-    Discard();
-    return true;
-  }
+bool OutputFile::PutInPlace(std::string* why) {
   // Looked at again just before: a link or a device put there meanwhile is not replaced.
   struct stat info {};
   if (fstatat(folderFd_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -259,8 +256,20 @@ bool OutputFile::Rename(std::string* why) {
     return Fail("cannot replace", errno, why);
   temporary_.clear();
   fsync(folderFd_);  // the rename itself outlasts a power cut
+  return true;
+}
+
+bool OutputFile::Rename(std::string* why) {
+  // A stream, or a file already published, stands where it belongs.
+  if (!stream_ && !temporary_.empty() && !PutInPlace(why)) return false;
   Discard();
   return true;
+}
+
+bool OutputFile::Publish(std::string* why) {
+  if (file_ == nullptr) return Fail("not open for writing", 0, why);
+  if (std::fflush(file_) != 0 || std::ferror(file_)) return Fail("write failed", errno, why);
+  return stream_ || temporary_.empty() || PutInPlace(why);
 }
 
 bool OutputFile::Commit(std::string* why) { return Finish(why) && Rename(why); }
@@ -284,14 +293,16 @@ void OutputFile::Discard() {
   ownsFile_ = true;
 }
 
-bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::string* why) {
+bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::string* why,
+                 mode_t newFileMode) {
   OutputFile out;
-  return out.Open(path, OutputStreams::Refused, why) && out.Write(bytes, size, why) &&
+  return out.Open(path, OutputStreams::Refused, why, newFileMode) && out.Write(bytes, size, why) &&
          out.Commit(why);
 }
 
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* why) {
-  return ReplaceFile(path, bytes.data(), bytes.size(), why);
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* why,
+                 mode_t newFileMode) {
+  return ReplaceFile(path, bytes.data(), bytes.size(), why, newFileMode);
 }
 
 bool WriteOutput(const std::string& path, const void* bytes, size_t size, std::string* why) {

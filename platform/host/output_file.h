@@ -37,8 +37,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // False with *why "PATH: what is wrong".
-  bool Open(const std::string& path, OutputStreams streams, std::string* why);
+  // False with *why "PATH: what is wrong". A new file gets `newFileMode` (less the umask); a
+  // replaced one keeps its permissions.
+  bool Open(const std::string& path, OutputStreams streams, std::string* why,
+            mode_t newFileMode = 0666);
   // The open output, for writers that print; null before Open and after Commit.
   std::FILE* Stream() const { return file_; }
   bool IsStream() const { return stream_; }
@@ -49,12 +51,17 @@ class OutputFile {
   // The temporary removed unwritten; a stream closed.
   void Discard();
 
+  // The file put in place at once, to be written on where it stands (a recording that a crash
+  // must not lose); Commit then flushes and closes it.
+  bool Publish(std::string* why);
+
   // A replacement only: the new file is complete and flushed, but not in place yet.
   bool Finish(std::string* why);
   // After Finish: renamed over its path.
   bool Rename(std::string* why);
 
  private:
+  bool PutInPlace(std::string* why);
   bool OpenStream(const std::string& path, mode_t kind, std::string* why);
   bool OpenDescriptor(int fd, std::string* why);
   bool Fail(const std::string& what, int error, std::string* why);
@@ -72,8 +79,10 @@ class OutputFile {
 };
 
 // The whole of `bytes` as the file `path`, regular files only. False with *why "PATH: ...".
-bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::string* why);
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* why);
+bool ReplaceFile(const std::string& path, const void* bytes, size_t size, std::string* why,
+                 mode_t newFileMode = 0666);
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* why,
+                 mode_t newFileMode = 0666);
 // The whole of `bytes` as `path`, which may also be a stream.
 bool WriteOutput(const std::string& path, const void* bytes, size_t size, std::string* why);
 

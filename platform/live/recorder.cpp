@@ -24,33 +24,37 @@ SessionRecorder::~SessionRecorder() { Close(); }
 
 bool SessionRecorder::Open(const std::string& path, std::string* error, const char* where) {
   Close();
-  file_ = std::fopen(path.c_str(), "w");
-  if (file_ == nullptr) {
-    *error = path + ": " + std::strerror(errno);
+  // Put in place as soon as it starts (over a regular file only; a FIFO or a device is written as
+  // a stream), and written on where it stands, so a session that ends badly still leaves what it
+  // recorded under its own name.
+  if (!out_.Open(path, host::OutputStreams::Allowed, error)) {
     return false;
   }
   path_ = path;
   failed_ = false;
   Line(std::string("# RazezAde session recorded ") + where + "; replay with razezade --headless --script");
+  if (!failed_ && !out_.Publish(error)) {
+    return false;
+  }
   return true;
 }
 
 void SessionRecorder::Close() {
-  if (file_ != nullptr) {
-    if (std::fclose(file_) != 0 && !failed_) {
-      std::fprintf(stderr, "razezade: cannot finish the recording %s: %s\n", path_.c_str(),
-                   std::strerror(errno));
+  if (out_.Stream() != nullptr) {
+    std::string why;
+    if (!out_.Commit(&why) && !failed_) {
+      std::fprintf(stderr, "razezade: cannot finish the recording: %s\n", why.c_str());
     }
-    file_ = nullptr;
   }
 }
 
 void SessionRecorder::Line(const std::string& text) {
-  if (file_ == nullptr) {
+  std::FILE* file = out_.Stream();
+  if (file == nullptr) {
     return;
   }
   // Flushed at once, so a session that ends badly still leaves what it recorded.
-  if ((std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) < 0 || std::fflush(file_) != 0) &&
+  if ((std::fputs(text.c_str(), file) < 0 || std::fputc('\n', file) < 0 || std::fflush(file) != 0) &&
       !failed_) {
     failed_ = true;
     std::fprintf(stderr, "razezade: cannot write the recording %s: %s\n", path_.c_str(),

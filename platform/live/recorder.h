@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/host/output_file.h"
+
 namespace platform::live {
 
 // The script's name for a key code of the default key list, or null.
@@ -22,7 +24,7 @@ class SessionRecorder {
 
   // `where` names the device in the script's first line.
   bool Open(const std::string& path, std::string* error, const char* where = "on the desktop");
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return out_.Stream() != nullptr; }
   void Close();
 
   static int FrameForCopies(int completedCopies) {
@@ -33,7 +35,7 @@ class SessionRecorder {
 
  private:
   void Line(const std::string& text);
-  FILE* file_ = nullptr;
+  host::OutputFile out_;
   std::string path_;
   bool failed_ = false;
 };

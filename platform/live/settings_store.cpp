@@ -2,6 +2,7 @@
 
 #include "platform/host/folders.h"
 #include "platform/host/host_file.h"
+#include "platform/host/output_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,21 +62,6 @@ bool Unescape(const std::string& text, std::string* out) {
       return false;
     }
     i += 2;
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) {
-      continue;
-    }
-    if (wrote <= 0) {
-      return false;
-    }
-    done += static_cast<size_t>(wrote);
   }
   return true;
 }
@@ -189,33 +175,10 @@ bool SettingsStore::Apply(const std::string& key, const std::string& value, std:
   if (!host::MakePrivateFolders(directory, error)) {
     return false;
   }
-  // Written beside the file and renamed over it, so a crash leaves the old or the new file. A
-  // fresh name of our own (never an existing file or link someone left there) holds the copy.
-  std::string temporary = path_ + TemporaryMarker + "XXXXXX";
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    *error = "cannot write a temporary file beside " + path_ + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = WriteAll(fd, text) && fsync(fd) == 0;
-  int cause = errno;
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    unlink(temporary.c_str());
-    *error = "cannot write " + temporary + ": " + std::strerror(cause);
-    return false;
-  }
-  if (rename(temporary.c_str(), path_.c_str()) != 0) {
-    cause = errno;
-    unlink(temporary.c_str());
-    *error = "cannot replace " + path_ + ": " + std::strerror(cause);
-    return false;
-  }
-  int directoryFd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directoryFd >= 0) {
-    fsync(directoryFd);  // the rename itself outlasts a power cut
-    close(directoryFd);
-  }
+  // Written beside the file under a fresh name of our own (never an existing file or link
+  // someone left there) and renamed over it, so a crash leaves the old or the new file. Only a
+  // regular file is replaced: a link or a device at the settings' name is left as it is.
+  if (!host::ReplaceFile(path_, text, error, 0600)) return false;
   return true;
 }
 

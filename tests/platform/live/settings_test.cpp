@@ -161,6 +161,29 @@ TEST(SettingsStore, WhatIsNoSettingsFileIsRefusedAndLeftAlone) {
   }
 }
 
+// A link at the settings' name is neither written through nor replaced, dangling or not: the
+// change is refused by name and the file it points to keeps its bytes.
+TEST(SettingsStore, ALinkAtTheSettingsNameIsNeverWrittenThrough) {
+  TempDir dir;
+  const std::string path = dir.File("settings.txt");
+  const std::string victim = dir.File("victim.txt");
+  for (const std::string& target : {victim, dir.File("nowhere.txt")}) {
+    SCOPED_TRACE(target);
+    std::ofstream(victim) << "A/b=1\n";
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    std::string error;
+    EXPECT_FALSE(SettingsStore(path).Apply("A/b", "2", &error));
+    EXPECT_NE(error.find(path + ": is a symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(Read(victim), "A/b=1\n");
+    struct stat info {};
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(access(dir.File("nowhere.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(FilesIn(dir.Path()), 2) << "a temporary file was left";
+  }
+}
+
 // The temporary files of rewrites cut off by a crash go at the next start; nothing else does.
 TEST(SettingsStore, LeftoverTemporaryFilesAreRemoved) {
   TempDir dir;
