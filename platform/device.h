@@ -55,6 +55,9 @@ class Device {
   // given the host components of a path under the root (already checked) and may replace them
   // with others under the root. Called for every path a file call names. Default: none moves.
   virtual void PlaceFile(std::vector<std::string>* /*parts*/) {}
+  // A file the host keeps from the game (a pack its check found unplayable), given as PlaceFile
+  // left its components: no file call finds it. Default: none is withheld.
+  virtual bool Withholds(const std::vector<std::string>& /*parts*/) { return false; }
   // Called before each file call the core makes (open, read, write, seek, flush, close, move,
   // delete): crash tests fail a chosen one by returning true, the browser notes what to store.
   // Default: every call goes ahead.

@@ -86,6 +86,10 @@ bool PartsOfArgument(LPCWSTR devicePath, std::vector<std::string>* parts) {
     return false;
   }
   platform::CurrentDevice()->PlaceFile(parts);
+  if (platform::CurrentDevice()->Withholds(*parts)) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
   return true;
 }
 

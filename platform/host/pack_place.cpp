@@ -61,4 +61,13 @@ std::string MissingPackMessage(const std::string& folder, const std::string& cho
          "); the game runs without its pictures, sounds and levels";
 }
 
+bool IsPackFile(const std::string& root, const std::vector<std::string>& parts,
+                const std::string& packFolder) {
+  std::string path = root.empty() ? "/" : root;
+  for (const std::string& part : parts) path += "/" + part;
+  path = NormalPath(path);
+  const std::string folder = NormalPath(packFolder);
+  return path == NormalPath(folder + "/vornsel.idx") || path == NormalPath(folder + "/vornsel.dat");
+}
+
 }  // namespace host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -25,5 +26,10 @@ constexpr const char* kPackBesideExecutable = "Graph/ beside the executable";
 // Empty when both pack files are in the folder; otherwise the message that says which are missing,
 // where (and how that folder was chosen), and what the game does without them.
 std::string MissingPackMessage(const std::string& folder, const std::string& chosenBy);
+
+// Whether a device's file call names a file of the pack in packFolder: `parts` are the host
+// components under the device's root, as the core hands them to Device::Withholds.
+bool IsPackFile(const std::string& root, const std::vector<std::string>& parts,
+                const std::string& packFolder);
 
 }  // namespace host

@@ -48,6 +48,12 @@ class RunnerDevice : public platform::HeadlessDevice {
     HeadlessDevice::PumpEvents();
     if (onPump) onPump();
   }
+  // A pack the host's check found unplayable is not there for the game.
+  bool Withholds(const std::vector<std::string>& parts) override {
+    return !withheldPack.empty() && host::IsPackFile(FileSystemRoot(), parts, withheldPack);
+  }
+
+  std::string withheldPack;
 };
 
 bool ParseCount(const char* text, int limit, int* value) {
@@ -357,9 +363,10 @@ int RunHeadless(int argc, char** argv) {
 
   RunnerDevice device;
   std::string graphDirectory;
+  std::string root = "/";
   if (options.haveRoot) {
     char* resolved = realpath(options.root.c_str(), nullptr);
-    const std::string root = resolved != nullptr ? resolved : options.root;
+    root = resolved != nullptr ? resolved : options.root;
     std::free(resolved);
     device.SetRoot(root);
     device.SetModulePath(u"\\razezade.exe");
@@ -370,10 +377,12 @@ int RunHeadless(int argc, char** argv) {
     device.SetModulePath(platform::DevicePathFor(host::ExecutablePath()));
     graphDirectory = host::PackFolder("");
   }
-  // The game says nothing of a pack it cannot use; the host does, before the run.
-  const std::string packReport = rz::pack::PackReport(
-      graphDirectory, options.haveRoot ? host::kPackUnderRoot : host::kPackBesideExecutable);
-  if (!packReport.empty()) std::fprintf(stderr, "razezade: %s\n", packReport.c_str());
+  // The game says nothing of a pack it cannot use; the host does, before the run, having looked
+  // at it through the game's own jail.
+  const rz::pack::PackVerdict pack = rz::pack::ReportPack(
+      root, graphDirectory, options.haveRoot ? host::kPackUnderRoot : host::kPackBesideExecutable);
+  if (!pack.message.empty()) std::fprintf(stderr, "razezade: %s\n", pack.message.c_str());
+  if (pack.withheld) device.withheldPack = graphDirectory;
 
   platform::InstallDevice(&device);
   // A root of the run's own has no other copy saving into it; the folder beside the executable

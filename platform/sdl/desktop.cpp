@@ -164,13 +164,15 @@ int RunDesktop(int argc, char** argv) {
   }
   // The game says nothing of a pack it cannot use; the host tells the player, in the terminal and
   // on the screen, before the game shows whatever it makes of it.
-  const std::string packReport = rz::pack::PackReport(
-      device.PackDirectory(), options.root.empty() ? "installed, or Graph/ beside the executable"
-                                                   : host::kPackUnderRoot);
-  if (!packReport.empty()) {
-    std::fprintf(stderr, "razezade: %s\n", packReport.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, kPackMessageTitle, packReport.c_str(), nullptr);
+  const rz::pack::PackVerdict pack = rz::pack::ReportPack(
+      options.root.empty() ? "/" : options.root, device.PackDirectory(),
+      options.root.empty() ? "installed, or Graph/ beside the executable" : host::kPackUnderRoot);
+  if (!pack.message.empty()) {
+    std::fprintf(stderr, "razezade: %s\n", pack.message.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, kPackMessageTitle, pack.message.c_str(),
+                             nullptr);
   }
+  if (pack.withheld) device.WithholdPack();
   device.onFirstCopy = [] { platform::RemoveInterruptedRecordsSave(); };
   platform::InstallDevice(&device);
   WCHAR commandLine[1] = {0};

@@ -151,6 +151,10 @@ std::u16string SdlDevice::ModulePath() {
   return path.empty() ? std::u16string(u"\\razezade.exe") : path;
 }
 
+bool SdlDevice::Withholds(const std::vector<std::string>& parts) {
+  return packWithheld_ && host::IsPackFile(FileSystemRoot(), parts, PackDirectory());
+}
+
 void SdlDevice::PlaceFile(std::vector<std::string>* parts) {
   if (playerFiles_ == nullptr) {
     return;

@@ -79,6 +79,9 @@ class SdlDevice : public Device {
   std::string FileSystemRoot() override;
   std::u16string ModulePath() override;
   void PlaceFile(std::vector<std::string>* parts) override;
+  bool Withholds(const std::vector<std::string>& parts) override;
+  // The pack is kept from the game: the host's check found it unplayable.
+  void WithholdPack() { packWithheld_ = true; }
   bool OpenDisplay(HWND window) override;
   DisplayMemory Display() override;
   void* BeginDraw() override;
@@ -134,6 +137,7 @@ class SdlDevice : public Device {
   AudioPlayer audio_;
   live::SettingsStore settings_;
   live::SessionRecorder recorder_;
+  bool packWithheld_ = false;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<PlayerFiles> playerFiles_;  // null with a root: everything stays under it
   bool instanceFailed_ = false;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -447,6 +448,58 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const std::string& graph) { fs::remove(graph + "/vornsel.dat"); },
                       {"no resource pack", "vornsel.dat is missing"}}),
     [](const ::testing::TestParamInfo<PackFaultCase>& info) { return std::string(info.param.name); });
+
+std::vector<std::string> Crcs(const Trace& trace) {
+  std::vector<std::string> crcs;
+  for (const TraceFrame& frame : trace.frames) crcs.push_back(frame.crc);
+  return crcs;
+}
+
+// What the game cannot reach, or could not read before its first frame, it never sees: the run
+// shows exactly the frames of a run without a pack, at once, and the message names the cause as
+// the game's own jail finds it.
+TEST(Pack, APackOutOfReachOrTooLargeToPlayIsNamedAndTheGameRunsAsWithNone) {
+  GameRoot empty(false);
+  const Session none = RunScript(empty, "", {"--frames", "3"});
+  ASSERT_EQ(none.trace.frames.size(), 3u) << none.run.err;
+  TempDir outside;
+  ASSERT_TRUE(MakeGameRoot(outside.Path()));
+  const struct {
+    const char* what;
+    std::function<void(const std::string& graph)> damage;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"an 8 GiB sparse index",
+       [](const std::string& graph) { fs::resize_file(graph + "/vornsel.idx", std::uintmax_t{8} << 30); },
+       {"vornsel.idx is 8589934592 bytes", "given no pack"}},
+      {"Graph a link out of the root",
+       [&](const std::string& graph) {
+         fs::remove_all(graph);
+         fs::create_directory_symlink(outside.File("Graph"), graph);
+       },
+       {"no resource pack: Graph is a link that leaves the game's folder", "links out are not followed"}},
+      {"only the index a link out",
+       [&](const std::string& graph) {
+         fs::remove(graph + "/vornsel.idx");
+         fs::create_symlink(outside.File("Graph/vornsel.idx"), graph + "/vornsel.idx");
+       },
+       {"no resource pack: Graph/vornsel.idx is a link that leaves the game's folder"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameRoot root;
+    c.damage(root.Graph());
+    const auto start = std::chrono::steady_clock::now();
+    const Session session = RunScript(root, "", {"--frames", "3"});
+    // The game once read an 8 GiB index whole twelve times (nearly two minutes).
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(session.run.exitCode, 0);
+    EXPECT_EQ(Crcs(session.trace), Crcs(none.trace)) << "the game saw some of the pack";
+    for (const std::string& text : c.said) {
+      EXPECT_NE(session.run.err.find(text), std::string::npos) << "no '" << text << "' in: " << session.run.err;
+    }
+  }
+}
 
 TEST(Pack, ASoundPackGoesWithoutAWord) {
   GameRoot root;

@@ -12,14 +12,52 @@
 
 namespace rz::tools {
 
-GamePack::GamePack(const std::filesystem::path& packDir)
-    : device_(std::make_unique<platform::HeadlessDevice>()) {
+namespace {
+
+std::filesystem::path Absolute(const std::filesystem::path& path) {
   std::error_code error;
-  const std::filesystem::path root = std::filesystem::absolute(packDir, error);
-  device_->SetRoot((error ? packDir : root).string());
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  return error ? path : absolute.lexically_normal();
+}
+
+// The size of an open file, the position left at its start.
+std::optional<uint64_t> SizeOf(HANDLE file) {
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  LONG high = 0;
+  const DWORD low = SetFilePointer(file, 0, &high, FILE_END);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) return std::nullopt;
+  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+  return uint64_t(uint32_t(high)) << 32 | low;
+}
+
+}  // namespace
+
+GamePack::GamePack(const std::filesystem::path& packDir) : GamePack(packDir, packDir) {}
+
+GamePack::GamePack(const std::filesystem::path& root, const std::filesystem::path& packDir)
+    : device_(std::make_unique<platform::HeadlessDevice>()) {
+  device_->SetRoot(Absolute(root).string());
   platform::InstallDevice(device_.get());
   platform::ResetPlatform();
-  OpenPack(u"\\vornsel.idx", u"\\vornsel.dat", 0);
+  std::u16string folder = platform::DevicePathFor(Absolute(packDir).string());
+  if (folder.empty()) return;  // not under the root: the game finds nothing there
+  if (folder == u"\\") folder.clear();
+  OpenPack((folder + u"\\vornsel.idx").c_str(), (folder + u"\\vornsel.dat").c_str(), 0);
+}
+
+std::optional<uint64_t> GamePack::IndexSize() { return SizeOf(ResourcePack[0].indexFile); }
+
+std::optional<uint64_t> GamePack::DataSize() { return SizeOf(ResourcePack[0].dataFile); }
+
+std::vector<uint8_t> GamePack::IndexBytes() {
+  std::vector<uint8_t> bytes;
+  const std::optional<uint64_t> size = IndexSize();
+  if (!size || *size > 0xFFFFFFFFu) return bytes;
+  bytes.resize(std::size_t(*size));
+  DWORD got = 0;
+  if (!ReadFile(ResourcePack[0].indexFile, bytes.data(), DWORD(bytes.size()), &got, nullptr)) got = 0;
+  bytes.resize(got);
+  return bytes;
 }
 
 GamePack::~GamePack() {

@@ -22,6 +22,10 @@ namespace rz::tools {
 class GamePack {
  public:
   explicit GamePack(const std::filesystem::path& packDir);
+  // The pack as the game itself sees it in packDir, through the file jail rooted at `root` (the
+  // host folder the game's device path "\" is): a link that leaves the root is not followed here
+  // either. packDir lies under root.
+  GamePack(const std::filesystem::path& root, const std::filesystem::path& packDir);
   ~GamePack();
   GamePack(const GamePack&) = delete;
   GamePack& operator=(const GamePack&) = delete;
@@ -35,6 +39,12 @@ class GamePack {
   // The picture as the game decodes it at width x height (rows top first); nullopt when the game
   // finds no entry.
   std::optional<std::vector<uint16_t>> Picture(const std::string& name, int width, int height);
+  // The size of the index and of the data file as the game opened them; nullopt for a file the
+  // game could not open. Nothing is read.
+  std::optional<uint64_t> IndexSize();
+  std::optional<uint64_t> DataSize();
+  // The whole index as the game reads it; call only with a size known to be bounded.
+  std::vector<uint8_t> IndexBytes();
 
  private:
   std::unique_ptr<platform::HeadlessDevice> device_;

@@ -18,7 +18,10 @@ int32_t ReadInt32Le(const unsigned char* p) {
 }  // namespace
 
 PackIndex ReadPackIndexRecords(const std::filesystem::path& indexPath) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(indexPath, kMaxIndexBytes);
+  return ParsePackIndex(ReadWholeFile(indexPath, kMaxIndexBytes));
+}
+
+PackIndex ParsePackIndex(const std::vector<uint8_t>& bytes) {
   PackIndex index;
   index.partialBytes = bytes.size() % kPackRecordSize;
   std::vector<PackRecord>& records = index.records;

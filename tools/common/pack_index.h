@@ -33,6 +33,9 @@ struct PackIndex {
   std::size_t partialBytes = 0;
 };
 
+// The whole records of an index's bytes; a partial one at the end is only counted.
+PackIndex ParsePackIndex(const std::vector<uint8_t>& bytes);
+
 // Reads every whole record; a partial one at the end is only counted. Throws std::runtime_error
 // naming the file when it cannot be read.
 PackIndex ReadPackIndexRecords(const std::filesystem::path& indexPath);

@@ -122,15 +122,12 @@ std::string CheckWaveEntry(const uint8_t* bytes, std::size_t size, std::size_t b
   return "unreadable";
 }
 
-std::vector<EntryCheck> CheckPack(const fs::path& packDir) {
-  const fs::path indexPath = packDir / rz::tools::kPackIndexName;
-  const fs::path dataPath = packDir / rz::tools::kPackDataName;
-  // The walker reads every record (refusing a partial one) and the data file's size tells where
-  // the last entry ends; both name the file when it cannot be read.
-  const std::vector<PackRecord> records = rz::tools::ReadPackIndex(indexPath);
-  const std::size_t dataSize =
-      rz::tools::ReadWholeFile(dataPath, rz::tools::kMaxPackDataBytes).size();
-  rz::tools::GamePack game(packDir);
+namespace {
+
+std::vector<EntryCheck> CheckEntries(rz::tools::GamePack& game,
+                                     const std::vector<PackRecord>& records,
+                                     std::size_t dataSize, const fs::path& indexPath,
+                                     const fs::path& dataPath) {
   std::vector<EntryCheck> checks;
   for (const GameEntry& entry : kGameEntries) {
     EntryCheck check;
@@ -171,6 +168,37 @@ std::vector<EntryCheck> CheckPack(const fs::path& packDir) {
     checks.push_back(std::move(check));
   }
   return checks;
+}
+
+}  // namespace
+
+std::vector<EntryCheck> CheckPack(const fs::path& packDir) {
+  const fs::path indexPath = packDir / rz::tools::kPackIndexName;
+  const fs::path dataPath = packDir / rz::tools::kPackDataName;
+  // The walker reads every record (refusing a partial one) and the data file's size tells where
+  // the last entry ends; both name the file when it cannot be read.
+  const std::vector<PackRecord> records = rz::tools::ReadPackIndex(indexPath);
+  const std::size_t dataSize =
+      rz::tools::ReadWholeFile(dataPath, rz::tools::kMaxPackDataBytes).size();
+  rz::tools::GamePack game(packDir);
+  return CheckEntries(game, records, dataSize, indexPath, dataPath);
+}
+
+std::vector<EntryCheck> CheckPackAsOpened(rz::tools::GamePack& game, const fs::path& packDir) {
+  const fs::path indexPath = packDir / rz::tools::kPackIndexName;
+  const fs::path dataPath = packDir / rz::tools::kPackDataName;
+  const std::optional<uint64_t> indexSize = game.IndexSize();
+  const std::optional<uint64_t> dataSize = game.DataSize();
+  if (!indexSize) throw std::runtime_error(indexPath.string() + ": cannot open for reading");
+  if (!dataSize) throw std::runtime_error(dataPath.string() + ": cannot open for reading");
+  if (*indexSize > rz::tools::kMaxIndexBytes) {
+    throw std::runtime_error(indexPath.string() + ": larger than " +
+                             std::to_string(rz::tools::kMaxIndexBytes >> 20) + " MiB");
+  }
+  const rz::tools::PackIndex index = rz::tools::ParsePackIndex(game.IndexBytes());
+  if (index.partialBytes != 0)
+    throw std::runtime_error(rz::tools::PartialRecordFault(indexPath, index));
+  return CheckEntries(game, index.records, std::size_t(*dataSize), indexPath, dataPath);
 }
 
 }  // namespace rz::pack

@@ -11,6 +11,10 @@
 
 #include "tools/pack/pack_entries.h"
 
+namespace rz::tools {
+class GamePack;
+}
+
 namespace rz::pack {
 
 struct EntryCheck {
@@ -25,6 +29,11 @@ struct EntryCheck {
 // the file when the index or the data file cannot be read at all, or the index ends in a partial
 // record.
 std::vector<EntryCheck> CheckPack(const std::filesystem::path& packDir);
+
+// The same checks on the pack as `game` opened it (through the game's own file jail), with the
+// index read through the game's handle and the data file's size from it. Throws as CheckPack does.
+std::vector<EntryCheck> CheckPackAsOpened(rz::tools::GamePack& game,
+                                          const std::filesystem::path& packDir);
 
 // The fault of a WAV entry of `size` bytes (as far as the next entry) whose clip block holds
 // `blockBytes`, or empty; *detail tells the format of a sound one.
