@@ -2,6 +2,7 @@
 """Writes the small seed corpora into fuzz/corpus/NAME/ (run again after changing a format)."""
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -80,3 +81,30 @@ put("settings", "escapes", b"# kept\nA/b=%25%3D%0D%0A\nbroken line\n\nC/d=\n")
 put("instance", "find", b"find 005200610061 0054")
 put("instance", "any", b"find - -")
 put("instance", "raise", b"raise")
+
+put("keys", "rebind", b"key.start=Return,Space\nkey.a=X, Left Shift\npad.a=x\npad.start=back\n")
+put("keys", "desktop_keys", b"key.b=Escape\nkey.a=F11,F12\nkey.up=W\n")
+put("keys", "none_usable", b"key.jump=Space\nkey.up=NotAKey\npad.b=trigger\nkey.down=\nSounds/Mode=0\n")
+put("keys", "repeated", b"key.left=A\nkey.a=Left\nkey.left=B,%3D\n")
+
+
+def png(w, h, colour=lambda x, y: ((x // 3) * 40 % 256, (y // 3) * 30 % 256, 40)):
+    rows = b"".join(b"\0" + b"".join(bytes(colour(x, y)) for x in range(w)) for y in range(h))
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def build(manifest, *sources):
+    out = struct.pack("<H", len(manifest)) + manifest
+    for source in sources:
+        out += struct.pack("<H", len(source)) + source
+    return out
+
+
+put("build", "three_kinds", build(b"green.tga 0.png\nclick.wav 1.wav\nlevels.dat 2.raw\n",
+                                  png(22, 22), wav(300), bytes(range(256)) * 25))
+put("build", "wrong_size", build(b"# a picture the game reads at 176x220\nfront.tga 0.png\n", png(22, 22)))
+put("build", "unknown_names", build(b"notes.txt 2.raw\nicon.png 3.png\n\tselect.wav   1.wav  \r\n",
+                                    png(4, 3), wav(2900), b"some notes", png(5, 5)))

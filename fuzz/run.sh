@@ -8,7 +8,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-targets=(pack wave records script config settings instance)
+targets=(pack wave records script config settings instance keys build)
 
 usage() {
   echo "usage: fuzz/run.sh NAME SECONDS [RUNS]   (NAME: ${targets[*]})"
