@@ -41,23 +41,25 @@ uint32_t PortableFrameCrc(const uint16_t* pixels, size_t count) {
   return static_cast<uint32_t>(CrcOfPixels(crc32(0L, Z_NULL, 0), pixels, count, false));
 }
 
-FrameCrcs::FrameCrcs(int width, int height)
-    : width_(width),
-      height_(height),
-      last_(static_cast<size_t>(width) * height),
-      difference_(static_cast<size_t>(width) * height) {
-  const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint16_t);
-  for (int row = 0; row < height; ++row) {
-    carryAfterRow_.push_back(crc32_combine_gen(static_cast<z_off_t>(rowBytes * (height - 1 - row))));
-  }
-}
+FrameCrcs::FrameCrcs(int width, int height) : width_(width), height_(height) {}
 
 uint32_t FrameCrcs::Next(const uint16_t* pixels) {
-  const size_t count = last_.size();
+  const size_t count = static_cast<size_t>(width_) * height_;
   if (!started_) {
+    // Made on first use, so that a run without a trace pays nothing for it.
     started_ = true;
-    std::memcpy(last_.data(), pixels, count * sizeof *pixels);
+    last_.assign(pixels, pixels + count);
+    difference_.resize(count);
+    // Row by row from the bottom: each row's carry is the one below it carried one row further.
+    const uLong oneRow = crc32_combine_gen(static_cast<z_off_t>(width_ * sizeof *pixels));
+    carryAfterRow_.assign(static_cast<size_t>(height_), crc32_combine_gen(0));
+    for (int row = height_ - 2; row >= 0; --row) {
+      carryAfterRow_[row] = crc32_combine_op(carryAfterRow_[row + 1], 0, oneRow);
+    }
     crc_ = FrameCrc(pixels, count);
+    return crc_;
+  }
+  if (std::memcmp(last_.data(), pixels, count * sizeof *pixels) == 0) {
     return crc_;
   }
   const size_t rowBytes = static_cast<size_t>(width_) * sizeof *pixels;

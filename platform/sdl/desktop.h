@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/sdl/desktop_usage.h"
 #include "platform/sdl/run_desktop.h"
 #include "platform/sdl/sdl_device.h"
 
@@ -16,8 +17,5 @@ enum class ParseResult { Run, Help, HelpAll, Error };
 
 // Reads the options after the program name. On Error, *error says what is wrong.
 ParseResult ParseDesktopOptions(int argc, char** argv, DesktopOptions* options, std::string* error);
-// For players: what the keys do on each screen, the few options they need, where saves live.
-// With all, the options for replays and tests too.
-std::string DesktopUsage(bool all);
 
 }  // namespace platform::sdl

@@ -384,6 +384,60 @@ TEST_F(InstalledCopy, AMissingPackIsReportedButTheGameStillRuns) {
   EXPECT_EQ(trace.end, "frames");
 }
 
+// ---- the desktop's libraries ----------------------------------------------------------------------
+
+bool HasDesktopModule() {
+  return FileExists(fs::path(GameBinary()).parent_path().string() + "/razezade-desktop.so");
+}
+
+// Headless runs, --version and --help need nothing of the desktop: they work where its module
+// cannot be found or cannot be loaded, and only a window to open says what is missing.
+TEST_F(InstalledCopy, HeadlessRunsWhereTheDesktopCannotBeLoaded) {
+  InstallPack();
+  struct Case {
+    const char* what;
+    const char* module;  // what lies where the module belongs; null: nothing
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no module", nullptr, "the desktop module is missing"},
+      {"a module that cannot be loaded", "not a library\n", "the desktop cannot start"},
+  };
+  for (const Case& c : cases) {
+    if (c.module != nullptr) WriteFile(bin() + "/razezade-desktop.so", c.module);
+    const RunResult headless = RunProgram({binary(), "--headless", "--frames", "3"});
+    EXPECT_EQ(headless.exitCode, 0) << c.what << ": " << headless.err;
+    EXPECT_EQ(headless.err, "") << c.what;
+    const RunResult version = RunProgram({binary(), "--version"});
+    EXPECT_EQ(version.exitCode, 0) << c.what;
+    EXPECT_EQ(version.out.rfind("razezade ", 0), 0u) << c.what << ": " << version.out;
+    const RunResult help = RunProgram({binary(), "--help"});
+    EXPECT_EQ(help.exitCode, 0) << c.what;
+    EXPECT_NE(help.out.find("Usage: razezade"), std::string::npos) << c.what << ": " << help.out;
+    if (!HasDesktopModule()) continue;  // a build without SDL has no desktop to miss
+    const RunResult window = RunProgram({binary(), "--mute"});
+    EXPECT_EQ(window.exitCode, 1) << c.what;
+    EXPECT_NE(window.err.find(c.message), std::string::npos) << c.what << ": " << window.err;
+    EXPECT_NE(window.err.find("razezade --headless"), std::string::npos) << c.what << ": " << window.err;
+  }
+}
+
+// The executable starts with no window library: SDL and what it brings are the desktop module's.
+TEST(Libraries, TheExecutableLoadsNoWindowLibraryToStart) {
+  setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);
+  const RunResult listed = RunProgram({GameBinary(), "--headless", "--frames", "1"});
+  unsetenv("LD_TRACE_LOADED_OBJECTS");
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  ASSERT_NE(listed.out.find("libc.so"), std::string::npos) << "no library list: " << listed.out;
+  for (const char* library : {"libSDL2", "libX11", "libxcb", "libwayland", "libpulse", "libasound"}) {
+    EXPECT_EQ(listed.out.find(library), std::string::npos) << library << " in:\n" << listed.out;
+  }
+  if (!HasDesktopModule()) return;
+  const RunResult module =
+      RunProgram({"/usr/bin/ldd", fs::path(GameBinary()).parent_path().string() + "/razezade-desktop.so"});
+  EXPECT_NE(module.out.find("libSDL2"), std::string::npos) << module.out;
+}
+
 TEST(Root, WithRootTheDataDirectoryIsRootGraph) {
   GameRoot root;
   const Session session = RunScript(root, "", {"--frames", "1"});
