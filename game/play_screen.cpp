@@ -26,12 +26,10 @@ constexpr int32_t SelectorStep = 5;
 constexpr int32_t StepsPerMove = 4;
 constexpr int32_t FramesPerSecond = 30;
 
-int8_t& Cell(int x, int y) { return Board[BoardSize * x + y]; }
-
 void DrawBoard() {
   for (int y = 0; y < BoardSize; ++y) {
     for (int x = 0; x < BoardSize; ++x) {
-      const Rgb565* tile = Cell(x, y) != 0 ? OnTile : OffTile;
+      const Rgb565* tile = BoardCell(x, y) != 0 ? OnTile : OffTile;
       BlitRect(tile, CellPixels, CellPixels, CellPixels * x, CellPixels * y, 0);
     }
   }
@@ -137,7 +135,7 @@ void Flip() {
       const int x = column + dx;
       const int y = row + dy;
       if (x < 0 || x >= BoardSize || y < 0 || y >= BoardSize) continue;
-      Cell(x, y) = static_cast<int8_t>(1 - Cell(x, y));
+      BoardCell(x, y) = static_cast<int8_t>(1 - BoardCell(x, y));
     }
   }
   if (BoardAllOff()) RecordSolve();
@@ -171,7 +169,7 @@ void StartLevel(int level) {
   // (1 - v) always turns a cell over.
   for (int y = 0; y < BoardSize; ++y) {
     for (int x = 0; x < BoardSize; ++x) {
-      Cell(x, y) = LevelTable[LevelCellOffset(x, y, level)] != 0 ? 1 : 0;
+      BoardCell(x, y) = LevelTable[LevelCellOffset(x, y, level)] != 0 ? 1 : 0;
     }
   }
 }

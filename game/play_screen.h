@@ -27,6 +27,7 @@ constexpr int32_t PlayFrameLimit = 29969;  // more play frames than this lose th
 
 // Cell (x, y) is byte 8 * x + y: the board is stored column by column.
 extern int8_t Board[BoardSize * BoardSize];
+inline int8_t& BoardCell(int x, int y) { return Board[BoardSize * x + y]; }
 extern PlayStateValue PlayState;
 extern int32_t FlipCount;
 extern int32_t CurrentLevel;

@@ -21,7 +21,7 @@ void ReadGameState(FrameRecord* record) {
   record->listTop = LevelListTop;
   for (int y = 0; y < BoardSize; ++y) {
     for (int x = 0; x < BoardSize; ++x) {
-      record->board[y][x] = Board[BoardSize * x + y] != 0 ? '1' : '0';
+      record->board[y][x] = BoardCell(x, y) != 0 ? '1' : '0';
     }
     record->board[y][BoardSize] = 0;
   }
