@@ -65,14 +65,18 @@ int DescriptorNamed(const std::string& path) {
   return -1;
 }
 
-std::string Refusal(const std::string& path, mode_t mode) {
+std::string Refusal(const std::string& path, mode_t mode, bool streams = false) {
   if (S_ISLNK(mode))
     return path + ": is a symbolic link; links are neither written through nor replaced";
   if (S_ISDIR(mode)) return path + ": is a directory";
-  return path + ": is " + NodeKind(mode) + "; only a regular file is written here";
+  return path + ": is " + NodeKind(mode) +
+         (streams ? "; only a regular file, a FIFO or a character device is written here"
+                  : "; only a regular file is written here");
 }
 
 }  // namespace
+
+bool IsStandardOutput(const std::string& path) { return DescriptorNamed(path) == 1; }
 
 std::string NodeKind(mode_t mode) {
   switch (mode & S_IFMT) {
@@ -127,9 +131,10 @@ bool OutputFile::Open(const std::string& path, OutputStreams streams, std::strin
   bool replacing = false;
   if (fstatat(folderFd_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     const bool streamKind = S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode);
-    if (streamKind && streams == OutputStreams::Allowed) return OpenStream(path, info.st_mode, why);
+    if (streamKind && streams == OutputStreams::Allowed) return OpenStream(info.st_mode, why);
     if (!S_ISREG(info.st_mode)) {
-      const std::string refusal = Refusal(path, info.st_mode);
+      const std::string refusal =
+          Refusal(path, info.st_mode, streams == OutputStreams::Allowed);
       Discard();
       *why = refusal;
       return false;
@@ -191,7 +196,7 @@ bool OutputFile::OpenDescriptor(int fd, std::string* why) {
 
 // Opened without waiting: a FIFO no one reads from answers ENXIO, and is tried again for a while
 // rather than blocking the program for good.
-bool OutputFile::OpenStream(const std::string& path, mode_t kind, std::string* why) {
+bool OutputFile::OpenStream(mode_t kind, std::string* why) {
   stream_ = true;
   const auto giveUp =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(kFifoReaderWaitMs);
@@ -221,7 +226,6 @@ bool OutputFile::OpenStream(const std::string& path, mode_t kind, std::string* w
     close(fd);
     return Fail("cannot write to it", error, why);
   }
-  (void)path;
   return true;
 }
 

@@ -22,6 +22,9 @@ std::string NodeKind(mode_t mode);
 // A message "PATH: reason" as the reason alone, for callers that name the path themselves.
 std::string WithoutPath(const std::string& why, const std::string& path);
 
+// "-", "/dev/stdout" and the other names of descriptor 1, where a tool says nothing else.
+bool IsStandardOutput(const std::string& path);
+
 // How long a write to a FIFO waits for a reader before it gives up.
 constexpr int kFifoReaderWaitMs = 1000;
 
@@ -62,7 +65,7 @@ class OutputFile {
 
  private:
   bool PutInPlace(std::string* why);
-  bool OpenStream(const std::string& path, mode_t kind, std::string* why);
+  bool OpenStream(mode_t kind, std::string* why);
   bool OpenDescriptor(int fd, std::string* why);
   bool Fail(const std::string& what, int error, std::string* why);
 

@@ -269,8 +269,9 @@ TEST(Outputs, ACharacterDeviceIsWrittenAsAStreamOrRefusedAndNeverDeleted) {
   }
 }
 
-// A FIFO with a reader takes the whole trace; /dev/stdout and '-' are standard output.
-TEST(Outputs, ATraceStreamsToAReadFifoAndToStandardOutput) {
+// A FIFO with a reader takes the whole trace; /dev/stdout and '-' are standard output, which then
+// carries nothing else.
+TEST(Outputs, StreamsReachAReadFifoAndStandardOutput) {
   Work work;
   ASSERT_TRUE(MakeGameRoot(work.File("game")));
   const std::string fifo = work.Out() + "/t";
@@ -294,6 +295,15 @@ TEST(Outputs, ATraceStreamsToAReadFifoAndToStandardOutput) {
     const Timed toStdout = RunBounded(argv);
     EXPECT_EQ(toStdout.run.exitCode, 0) << out << ": " << toStdout.run.err;
     EXPECT_EQ(ParseTrace(toStdout.run.out).endFrames, 2) << out;
+  }
+  const Timed toFile = RunBounded(PackExtract(work));
+  ASSERT_EQ(toFile.run.exitCode, 0) << toFile.run.err;
+  for (const char* out : {"-", "/dev/stdout"}) {
+    std::vector<std::string> argv = PackExtract(work);
+    argv.back() = out;
+    const Timed toStdout = RunBounded(argv);
+    EXPECT_EQ(toStdout.run.exitCode, 0) << out << ": " << toStdout.run.err;
+    EXPECT_EQ(toStdout.run.out, ReadFile(work.Out() + "/click.wav")) << out;
   }
 }
 

@@ -306,7 +306,9 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
   if (!asPng) {
     const std::vector<uint8_t> bytes = game.Read(name, *length);
     WriteOutputFile(outPath, bytes);
-    out << outPath.string() << ": " << bytes.size() << " bytes of \"" << name << "\"\n";
+    // The entry itself may be what standard output carries; then nothing else goes there.
+    if (!host::IsStandardOutput(outPath.string()))
+      out << outPath.string() << ": " << bytes.size() << " bytes of \"" << name << "\"\n";
     return 0;
   }
   const GameEntry* entry = FindGameEntry(name);
@@ -323,8 +325,10 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
                             host::OutputStreams::Allowed)) {
     throw std::runtime_error(outPath.string() + ": " + why);
   }
-  out << outPath.string() << ": \"" << name << "\" as the game decodes it, " << entry->width << "x"
-      << entry->height << "\n";
+  if (!host::IsStandardOutput(outPath.string())) {
+    out << outPath.string() << ": \"" << name << "\" as the game decodes it, " << entry->width
+        << "x" << entry->height << "\n";
+  }
   return 0;
 }
 
