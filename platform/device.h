@@ -53,8 +53,9 @@ class Device {
   virtual std::u16string ModulePath() = 0;
   // A device that lays other host folders over its file system may move a file there: it is
   // given the host components of a path under the root (already checked) and may replace them
-  // with others under the root. Called for every path a file call names. Default: none moves.
-  virtual void PlaceFile(std::vector<std::string>* /*parts*/) {}
+  // with others under the root. Called for every path a file call names; false refuses the file
+  // (the call fails as for a path that does not exist). Default: none moves.
+  virtual bool PlaceFile(std::vector<std::string>* /*parts*/) { return true; }
   // A file the host keeps from the game (a pack its check found unplayable), given as PlaceFile
   // left its components: no file call finds it. Default: none is withheld.
   virtual bool Withholds(const std::vector<std::string>& /*parts*/) { return false; }
@@ -62,6 +63,11 @@ class Device {
   // delete): crash tests fail a chosen one by returning true, the browser notes what to store.
   // Default: every call goes ahead.
   virtual bool BeforeFileCall(const char* /*operation*/) { return false; }
+  // Called when the host refused a file call that went ahead: the operation as above ("open" for
+  // reading, "create" for an open that may write), the host path and errno. The game keeps quiet
+  // about failed calls; a host tells the player what was lost. Default: nothing.
+  virtual void FileCallFailed(const char* /*operation*/, const std::string& /*hostPath*/,
+                              int /*error*/) {}
 
   // Display: opened by GXOpenDisplay, drawn between GXBeginDraw and GXEndDraw.
   virtual bool OpenDisplay(HWND window) = 0;

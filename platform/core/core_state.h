@@ -29,6 +29,7 @@ struct OpenFile {
   int fd = -1;
   bool canRead = false;
   bool canWrite = false;
+  std::string hostPath;  // for the device, when the host refuses a call on it
   std::vector<uint8_t> buffer;
   int64_t bufferStart = 0;
   size_t bufferUsed = 0;

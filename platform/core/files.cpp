@@ -55,13 +55,7 @@ std::string RootDirectory() {
   return root.empty() ? "/" : root;
 }
 
-bool MapPath(const std::u16string& devicePath, std::string* hostPath) {
-  bool valid = false;
-  std::vector<std::string> parts = SplitDevicePath(devicePath, &valid);
-  if (!valid) {
-    return false;
-  }
-  platform::CurrentDevice()->PlaceFile(&parts);
+std::string JoinHost(const std::vector<std::string>& parts) {
   std::string host = RootDirectory();
   for (const std::string& part : parts) {
     if (host.back() != '/') {
@@ -69,7 +63,26 @@ bool MapPath(const std::u16string& devicePath, std::string* hostPath) {
     }
     host += part;
   }
-  *hostPath = host;
+  return host;
+}
+
+// The host refused a call the device let go ahead: the device hears of it with errno intact.
+void TellDevice(const char* operation, const std::string& hostPath) {
+  int error = errno;
+  platform::CurrentDevice()->FileCallFailed(operation, hostPath, error);
+  errno = error;
+}
+
+bool MapPath(const std::u16string& devicePath, std::string* hostPath) {
+  bool valid = false;
+  std::vector<std::string> parts = SplitDevicePath(devicePath, &valid);
+  if (!valid) {
+    return false;
+  }
+  if (!platform::CurrentDevice()->PlaceFile(&parts)) {
+    return false;
+  }
+  *hostPath = JoinHost(parts);
   return true;
 }
 
@@ -85,7 +98,10 @@ bool PartsOfArgument(LPCWSTR devicePath, std::vector<std::string>* parts) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  platform::CurrentDevice()->PlaceFile(parts);
+  if (!platform::CurrentDevice()->PlaceFile(parts)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);  // the device keeps no such file
+    return false;
+  }
   if (platform::CurrentDevice()->Withholds(*parts)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
@@ -202,6 +218,9 @@ BOOL CloseFileHandle(uintptr_t value) {
   bool failed = Injected("close");
   // The handle is gone either way, as after a failed close on the device.
   bool closed = close(found->second.fd) == 0;
+  if (!failed && !closed && found->second.canWrite) {
+    TellDevice("close", found->second.hostPath);
+  }
   files.erase(found);
   ForgetHandle(value);
   if (failed || !closed) {
@@ -288,6 +307,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
     }
   }
   if (fd < 0) {
+    TellDevice(canWrite || creates ? "create" : "open", JoinHost(parts));
     SetLastError(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFor(errno, parts));
     return INVALID_HANDLE_VALUE;
   }
@@ -304,6 +324,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
   file.fd = fd;
   file.canRead = canRead;
   file.canWrite = canWrite;
+  file.hostPath = JoinHost(parts);
   bool reportsExisting = (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && existed;
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return HandleFrom<HANDLE>(value);
@@ -386,6 +407,10 @@ BOOL Transfer(Direction direction, HANDLE file, uint8_t* bytes, DWORD count, DWO
       break;  // the end of the file
     }
     if (done <= 0) {
+      if (done == 0) {
+        errno = ENOSPC;  // a write that moves nothing has met the end of the room
+      }
+      TellDevice(reading ? "read" : "write", open->hostPath);
       SetLastError(reading                          ? ERROR_READ_FAULT
                    : done < 0 && errno == ENOSPC ? kErrorDiskFull
                                                  : ERROR_WRITE_FAULT);
@@ -488,6 +513,7 @@ BOOL FlushFileBuffers(HANDLE file) {
     return FALSE;
   }
   if (fsync(open->fd) != 0) {
+    TellDevice("flush", open->hostPath);
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
@@ -510,6 +536,7 @@ BOOL DeleteFileW(LPCWSTR path) {
   }
   // A link there is removed itself; what it points at is never touched.
   if (unlinkat(entry.folder, entry.name.c_str(), 0) != 0) {
+    TellDevice("delete", JoinHost(parts));
     SetLastError(ErrorFor(errno, parts));
     return FALSE;
   }
@@ -547,6 +574,7 @@ BOOL MoveFileExW(LPCWSTR existingPath, LPCWSTR newPath, DWORD flags) {
   // rename() replaces atomically: the destination is always the old file or the new one. A link
   // at either name is moved or replaced itself, never followed.
   if (renameat(from.folder, from.name.c_str(), to.folder, to.name.c_str()) != 0) {
+    TellDevice("move", JoinHost(toParts));
     SetLastError(ErrorFor(errno, toParts));
     return FALSE;
   }

@@ -1,5 +1,7 @@
 #include "platform/sdl/audio.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,10 +9,39 @@
 
 namespace platform::sdl {
 
+namespace {
+
+// ALSA prints every fault of its configuration on stderr ("ALSA lib ...") while SDL tries it;
+// whatever is wrong, SDL's own error says it once. ALSA's handler is set in the library SDL
+// loads (one copy per process), looked up at run time, since the game needs no ALSA to build.
+void AlsaSaysNothing(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                     const char* /*format*/, ...) {}
+
+void QuietenAlsa() {
+  static bool done = false;
+  if (done) {
+    return;
+  }
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) {
+    return;  // no ALSA, nothing to quieten
+  }
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+    set(&AlsaSaysNothing);
+  }
+  // The library stays loaded for SDL, which opens the same one.
+}
+
+}  // namespace
+
 AudioPlayer::~AudioPlayer() { Close(); }
 
 bool AudioPlayer::Open(const AudioRequest& request, std::string* message) {
   Close();
+  QuietenAlsa();
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (message != nullptr) {
       *message = std::string("no audio: ") + SDL_GetError();

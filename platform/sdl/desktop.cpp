@@ -104,9 +104,12 @@ int RunDesktop(int argc, char** argv) {
       options.root.empty() ? "/" : options.root, device.PackDirectory(),
       options.root.empty() ? "installed, or Graph/ beside the executable" : host::kPackUnderRoot);
   if (!pack.message.empty()) {
-    std::fprintf(stderr, "razezade: %s\n", pack.message.c_str());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, kPackMessageTitle, pack.message.c_str(),
-                             nullptr);
+    device.Tell(pack.message, "RazezAde: the pack cannot be played",
+                "The game's resource pack cannot be played; 'razezade-pack verify " +
+                    device.PackDirectory() + "' says why.",
+                pack.message);
+    // Whatever the game makes of the pack (a black screen, perhaps), the title says why.
+    device.SetTitleNote("the pack is damaged or missing, see razezade-pack verify");
   }
   if (pack.withheld) device.WithholdPack();
   device.onFirstCopy = [] { platform::RemoveInterruptedRecordsSave(); };

@@ -11,7 +11,6 @@
 namespace platform::sdl {
 
 // The title of the message box that names a pack the game cannot use.
-constexpr const char* kPackMessageTitle = "RazezAde: the pack cannot be played";
 
 enum class ParseResult { Run, Help, HelpAll, Error };
 

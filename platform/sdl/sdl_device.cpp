@@ -3,7 +3,10 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/host/pack_place.h"
@@ -11,6 +14,7 @@
 #include "platform/host_interface.h"
 #include "platform/resources.h"
 #include "platform/sdl/icon.h"
+#include "platform/sdl/message_box.h"
 #include "platform/sdl/screenshot.h"
 #include "razezade_build.h"
 
@@ -25,6 +29,16 @@ std::string CurrentDirectory() {
   return getcwd(path, sizeof path) != nullptr ? std::string(path) : std::string(".");
 }
 
+constexpr Uint32 kTitleFlashMs = 2000;
+
+// What a failed call of a save did, for the player.
+const char* VerbFor(const std::string& operation) {
+  if (operation == "move") {
+    return "replace";
+  }
+  return operation == "delete" ? "remove" : "write";
+}
+
 }  // namespace
 
 SdlDevice::SdlDevice(DesktopOptions options)
@@ -36,9 +50,10 @@ SdlDevice::SdlDevice(DesktopOptions options)
   if (options_.root.empty()) {
     std::string executable = host::ExecutablePath();
     std::string directory = executable.substr(0, executable.rfind('/') + 1);
-    playerFiles_ = std::make_unique<PlayerFiles>(directory + "Graph",
-                                                 host::PackFolderFor(executable, RZ_PACK_FROM_BIN),
-                                                 DefaultSavesDirectory());
+    std::string noSaves;
+    std::string saves = DefaultSavesDirectory(&noSaves);
+    playerFiles_ = std::make_unique<PlayerFiles>(
+        directory + "Graph", host::PackFolderFor(executable, RZ_PACK_FROM_BIN), saves, noSaves);
   }
 }
 
@@ -77,9 +92,8 @@ bool SdlDevice::Start(std::string* error) {
              "display cannot be reached); use --headless to run without one";
     return false;
   }
-  if (playerFiles_ != nullptr && playerFiles_->SavesDirectory().empty()) {
-    Warn("neither XDG_DATA_HOME nor HOME is set: the records are kept beside the pack, in " +
-         playerFiles_->PackDirectory());
+  if (playerFiles_ != nullptr) {
+    CheckSaves();
   }
   // The player's own keys, from the settings file; a line that cannot be used is said and left out.
   std::vector<std::string> faults;
@@ -90,13 +104,83 @@ bool SdlDevice::Start(std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Warn(std::string("no gamepads: ") + SDL_GetError());
   }
-  if (!options_.mute) {
-    std::string message;
-    if (!audio_.Open(options_.audio, &message)) {
-      Warn(message + "; playing without sound");
+  // Audio opens once the game has found no other copy running (CreateNamedMutex): a second copy
+  // only raises the first, and has nothing to play.
+  return true;
+}
+
+void SdlDevice::OpenAudio() {
+  if (audioTried_ || options_.mute) {
+    return;
+  }
+  audioTried_ = true;
+  std::string message;
+  if (!audio_.Open(options_.audio, &message)) {
+    Warn(message + "; playing without sound");
+  }
+}
+
+void SdlDevice::CheckSaves() {
+  std::string note;
+  const std::string problem = playerFiles_->CheckSaves(&note);
+  if (!note.empty()) {
+    Warn(note);
+  }
+  if (!problem.empty()) {
+    TellRecordsLost(problem);
+  }
+}
+
+void SdlDevice::Tell(const std::string& line, const std::string& title,
+                     const std::string& headline, const std::string& details) {
+  if (warned_[line]) {
+    return;
+  }
+  warned_[line] = true;
+  std::fprintf(stderr, "razezade: %s\n", line.c_str());
+  std::string text = details;
+  if (!text.empty()) {
+    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  }
+  boxes_.push_back({title, MessageBoxText(headline, text)});
+  if (!gameRunning_) {
+    ShowMessageBoxes();
+  }
+}
+
+void SdlDevice::TellRecordsLost(const std::string& why) {
+  savesTold_ = true;
+  Tell("the records cannot be kept: " + why + "; they last for this session only",
+       "RazezAde: the records cannot be kept", "Your records will not be saved.",
+       why + ". The records of this session last until the game ends.");
+}
+
+void SdlDevice::ShowMessageBoxes() {
+  std::vector<Box> boxes;
+  boxes.swap(boxes_);
+  const char* driver = sdlStarted_ ? SDL_GetCurrentVideoDriver() : nullptr;
+  for (const Box& box : boxes) {
+    if (onMessageBox) {
+      onMessageBox(box.text);
+    } else if (driver != nullptr && std::strcmp(driver, "dummy") != 0) {
+      // A display that shows nothing (SDL's dummy driver) has no room for a box either.
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, box.title.c_str(), box.text.c_str(), nullptr);
     }
   }
-  return true;
+}
+
+void SdlDevice::SetTitleNote(const std::string& note) {
+  titleNote_ = note;
+  ShowTitle();
+}
+
+void SdlDevice::ShowTitle() {
+  std::string title = gameTitle_;
+  const std::string& note = titleFlash_.empty() ? titleNote_ : titleFlash_;
+  if (!note.empty()) {
+    title += " \u2014 " + note;
+  }
+  window_.SetTitle(title);
 }
 
 void SdlDevice::Fail(const std::string& message) {
@@ -155,14 +239,34 @@ bool SdlDevice::Withholds(const std::vector<std::string>& parts) {
   return packWithheld_ && host::IsPackFile(FileSystemRoot(), parts, PackDirectory());
 }
 
-void SdlDevice::PlaceFile(std::vector<std::string>* parts) {
+bool SdlDevice::PlaceFile(std::vector<std::string>* parts) {
   if (playerFiles_ == nullptr) {
-    return;
+    return true;
   }
   std::string error;
-  if (!playerFiles_->Place(parts, &error)) {
-    Warn("the records cannot be kept: " + error);
+  if (playerFiles_->Place(parts, &error)) {
+    return true;
   }
+  if (!savesTold_) {
+    TellRecordsLost(error);
+  }
+  return false;
+}
+
+void SdlDevice::FileCallFailed(const char* operation, const std::string& hostPath, int error) {
+  // The game writes only its records; reading is its own business, and a temporary file that
+  // is not there needs no removing.
+  const std::string call = operation;
+  if (call == "open" || call == "read" || (call == "delete" && error == ENOENT) || savesTold_) {
+    return;
+  }
+  savesTold_ = true;
+  const std::string why = std::string("cannot ") + VerbFor(call) + " " + hostPath + ": " +
+                          std::strerror(error);
+  Tell("a record was not saved: " + why + "; the records last for this session only",
+       "RazezAde: a record was not saved", "A record was not saved.",
+       why + ". The records of this session last until the game ends; make room, or make the "
+             "folder writable, to keep the next ones.");
 }
 
 std::string SdlDevice::PackDirectory() const {
@@ -193,6 +297,11 @@ void SdlDevice::WindowCreated(HWND window, const std::u16string& title, HICON /*
   }
   shownWindow_ = window;
   wait_.WatchWindow(SDL_GetWindowFromID(window_.Id()));
+  gameRunning_ = true;
+  gameTitle_ = ToUtf8(title);
+  if (!titleNote_.empty()) {
+    ShowTitle();
+  }
   if (const ResourceImage* image = FindResourceImage(kResourceGroupIcon, kIconId)) {
     IconPixels icon;
     if (DecodeIcon(image->bytes, image->size, 32, 8, &icon, &error)) {
@@ -255,6 +364,9 @@ void SdlDevice::SaveScreenshot() {
                            &why)) {
     std::printf("Screenshot saved: %s\n", path.c_str());
     std::fflush(stdout);
+    titleFlash_ = "screenshot saved: " + path.substr(path.rfind('/') + 1);
+    titleFlashEnds_ = SDL_GetTicks() + kTitleFlashMs;
+    ShowTitle();
   } else {
     std::fprintf(stderr, "razezade: cannot save the screenshot %s: %s\n", path.c_str(), why.c_str());
   }
@@ -422,6 +534,13 @@ void SdlDevice::PumpEvents() {
   while (SDL_PollEvent(&event) != 0) {
     Handle(event);
   }
+  if (!boxes_.empty()) {
+    ShowMessageBoxes();
+  }
+  if (!titleFlash_.empty() && SDL_TICKS_PASSED(SDL_GetTicks(), titleFlashEnds_)) {
+    titleFlash_.clear();
+    ShowTitle();
+  }
   if (instance_ != nullptr) {
     instance_->Serve(
         [this](const std::u16string& className, const std::u16string& title) {
@@ -449,6 +568,7 @@ void SdlDevice::WaitForEvents() {
 // ---- sound --------------------------------------------------------------------------------------
 
 void SdlDevice::PlayWave(const uint8_t* wavImage) {
+  OpenAudio();  // a game that never asked for its mutex still plays
   std::string error;
   if (!audio_.Play(wavImage, &error)) {
     Warn("a sound cannot be played: " + error);
@@ -496,6 +616,7 @@ MutexOutcome SdlDevice::CreateNamedMutex(const std::u16string& name) {
     Fail("cannot check for another running copy: " + error);
   }
   if (outcome == MutexOutcome::Created) {
+    OpenAudio();
     settings_.RemoveLeftovers();
     if (onFirstCopy) {
       onFirstCopy();
@@ -519,7 +640,11 @@ bool SdlDevice::FindForeignWindow(const std::u16string& className, const std::u1
 }
 
 bool SdlDevice::BringForeignWindowForward() {
-  return instance_ != nullptr && instance_->RaiseFoundWindow();
+  if (instance_ == nullptr || !instance_->RaiseFoundWindow()) {
+    return false;
+  }
+  std::fprintf(stderr, "razezade: RazezAde is already running; brought it to the front\n");
+  return true;
 }
 
 }  // namespace platform::sdl

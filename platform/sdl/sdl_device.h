@@ -66,11 +66,21 @@ class SdlDevice : public Device {
   // Called when this copy takes a named mutex that no other running copy holds: from then on no
   // other copy saves, so what an interrupted one left may go.
   std::function<void()> onFirstCopy;
+  // When set, a message box's text comes here instead of the screen (tests).
+  std::function<void(const std::string& text)> onMessageBox;
   int DisplayCopies() const { return display_.Copies(); }
   // How the game thread rested: once a frame until the next may begin, and how often it woke early
   // for input, window events or a second copy's request.
   const live::FrameClock& Clock() const { return clock_; }
   uint64_t EarlyWakes() const { return wait_.EarlyWakes(); }
+
+  // Says what a player must know, once: `line` on stderr, and a message box of its own that leads
+  // with the headline (one short sentence: what is wrong, what to do) and has the details after
+  // it. Before the game runs the box shows at once; while it runs, at the next look at events.
+  void Tell(const std::string& line, const std::string& title, const std::string& headline,
+            const std::string& details);
+  // A lasting word after the game's title in the window's title bar ("the pack is damaged").
+  void SetTitleNote(const std::string& note);
   DesktopWindow& Window() { return window_; }
 
   // Device
@@ -78,7 +88,8 @@ class SdlDevice : public Device {
   void SleepFor(DWORD milliseconds) override;
   std::string FileSystemRoot() override;
   std::u16string ModulePath() override;
-  void PlaceFile(std::vector<std::string>* parts) override;
+  bool PlaceFile(std::vector<std::string>* parts) override;
+  void FileCallFailed(const char* operation, const std::string& hostPath, int error) override;
   bool Withholds(const std::vector<std::string>& parts) override;
   // The pack is kept from the game: the host's check found it unplayable.
   void WithholdPack() { packWithheld_ = true; }
@@ -121,6 +132,12 @@ class SdlDevice : public Device {
   SingleInstance* Instance();
   void Warn(const std::string& message);
   void Fail(const std::string& message);
+  void CheckSaves();
+  void TellRecordsLost(const std::string& why);
+  void TellSettingsFaults(const std::vector<std::string>& faults);
+  void OpenAudio();
+  void ShowMessageBoxes();
+  void ShowTitle();
 
   DesktopOptions options_;
   bool sdlStarted_ = false;
@@ -143,6 +160,18 @@ class SdlDevice : public Device {
   bool instanceFailed_ = false;
   bool serving_ = false;
   std::map<std::string, bool> warned_;
+  struct Box {
+    std::string title;
+    std::string text;
+  };
+  std::vector<Box> boxes_;          // message boxes still to show
+  bool gameRunning_ = false;        // the game has a window: boxes wait for the next events
+  bool savesTold_ = false;          // the player has heard that the records are not kept
+  bool audioTried_ = false;
+  std::string gameTitle_;           // the game's own window title
+  std::string titleNote_;
+  std::string titleFlash_;          // shown for a moment instead of the note
+  Uint32 titleFlashEnds_ = 0;
   std::string failure_;  // the first breakdown; empty while all is well
 };
 

@@ -139,6 +139,16 @@ void DesktopWindow::Hide() {
   }
 }
 
+void DesktopWindow::SetTitle(const std::string& title) {
+  if (window_ != nullptr) {
+    SDL_SetWindowTitle(window_, title.c_str());
+  }
+}
+
+std::string DesktopWindow::Title() const {
+  return window_ != nullptr ? SDL_GetWindowTitle(window_) : std::string();
+}
+
 void DesktopWindow::Raise() {
   if (window_ != nullptr) {
     if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0) {

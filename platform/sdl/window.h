@@ -29,6 +29,9 @@ class DesktopWindow {
   Uint32 Id() const { return window_ == nullptr ? 0 : SDL_GetWindowID(window_); }
 
   void SetIcon(const IconPixels& icon);
+  // Nothing happens before the window is created.
+  void SetTitle(const std::string& title);
+  std::string Title() const;
   void Show();
   void Hide();
   void Raise();

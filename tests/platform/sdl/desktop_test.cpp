@@ -69,25 +69,34 @@ TEST_F(DesktopFailure, NoSingleInstanceSocketIsAnErrorOfTheHost) {
   EXPECT_FALSE(Exists(deep + "/razezade-RazezAde.lock")) << "the lock was left behind";
 }
 
+// Both copies play sound through ALSA on a device that is not there: ALSA's own complaints never
+// reach the terminal, and the second copy, which finds the first before it opens any audio, says
+// only that it raised the first.
 TEST_F(DesktopFailure, ASecondCopyThatRaisedTheFirstExitsWith0) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "razezade-no-such-device", 1);
   std::string socketPath = dir_.Path() + "/runtime/razezade-RazezAde.sock";
-  GameProcess first({"--root", root_, "--mute"}, dir_.Path(), "first");
+  GameProcess first({"--root", root_}, dir_.Path(), "first");
   int code = -1;
   for (int waited = 0; waited < 20000 && !Exists(socketPath) && !first.Ended(&code); waited += 20) {
     usleep(20000);
   }
   ASSERT_TRUE(Exists(socketPath)) << "the first copy never listened: " << first.Output();
 
-  GameProcess second({"--root", root_, "--mute"}, dir_.Path(), "second");
+  GameProcess second({"--root", root_}, dir_.Path(), "second");
   ASSERT_TRUE(second.Wait(20000, &code)) << "the second copy did not end: " << second.Output();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("AUDIODEV");
   EXPECT_EQ(code, 0) << second.Output();
-  EXPECT_EQ(second.Err(), "");
+  EXPECT_EQ(second.Err(), "razezade: RazezAde is already running; brought it to the front\n");
   EXPECT_FALSE(first.Ended(&code)) << "the first copy ended: " << first.Output();
 
   kill(first.Pid(), SIGTERM);  // SDL turns it into a quit, as closing the window would
   ASSERT_TRUE(first.Wait(10000, &code)) << first.Output();
   EXPECT_EQ(code, 0) << first.Output();
   EXPECT_FALSE(Exists(socketPath));
+  EXPECT_NE(first.Err().find("playing without sound"), std::string::npos) << first.Err();
+  EXPECT_EQ(first.Err().find("ALSA lib"), std::string::npos) << first.Err();
 }
 
 TEST_F(DesktopFailure, AMissingPackIsSaidAndTheGameRunsWithoutIt) {

@@ -160,13 +160,30 @@ TEST(PlayerFilesTest, APlayersFolderThatCannotBeMadeIsNamed) {
   EXPECT_NE(error.find(dir.File("home")), std::string::npos) << error;
 }
 
-TEST(PlayerFilesTest, WithoutAPlayersFolderTheRecordsStayBesideThePack) {
+TEST(PlayerFilesTest, WithoutAPlayersFolderTheRecordsAreKeptNowhere) {
   TempDir dir;
-  PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), "");
+  PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), "", "HOME is not set");
   std::vector<std::string> records = Parts(dir.File("bin/Graph/KQhighscore.dat"));
   std::string error;
-  ASSERT_TRUE(files.Place(&records, &error));
-  EXPECT_EQ(Join(records), dir.File("share/Graph/KQhighscore.dat"));
+  EXPECT_FALSE(files.Place(&records, &error));
+  EXPECT_NE(error.find("HOME is not set"), std::string::npos) << error;
+  std::vector<std::string> pack = Parts(dir.File("bin/Graph/vornsel.idx"));
+  EXPECT_TRUE(files.Place(&pack, &error)) << "the pack is still read";
+}
+
+TEST(PlayerFilesTest, WhyThereIsNoPlayersFolderSaysWhatTheVariablesHold) {
+  const SavesCase cases[] = {
+      {nullptr, nullptr, "XDG_DATA_HOME is not set and HOME is not set"},
+      {"", "rel", "XDG_DATA_HOME is empty and HOME is 'rel', not an absolute path"},
+  };
+  for (const SavesCase& c : cases) {
+    Environment environment;
+    environment.Set("XDG_DATA_HOME", c.dataHome);
+    environment.Set("HOME", c.home);
+    std::string why;
+    EXPECT_EQ(DefaultSavesDirectory(&why), "");
+    EXPECT_EQ(why, c.expected);
+  }
 }
 
 // The game's own records code through the platform, on a device that places its files as the
@@ -175,9 +192,10 @@ TEST(PlayerFilesTest, WithoutAPlayersFolderTheRecordsStayBesideThePack) {
 class PlacingDevice : public platform::HeadlessDevice {
  public:
   explicit PlacingDevice(PlayerFiles files) : files_(std::move(files)) {}
-  void PlaceFile(std::vector<std::string>* parts) override {
+  bool PlaceFile(std::vector<std::string>* parts) override {
     std::string error;
     EXPECT_TRUE(files_.Place(parts, &error)) << error;
+    return true;
   }
 
  private:

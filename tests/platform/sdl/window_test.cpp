@@ -310,6 +310,7 @@ TEST_F(WindowTest, ADamagedPackIsNamedInAMessageBoxAndThenTheGameRuns) {
   Press(box, "Return");
   Window window = x_.WaitForWindowOf(game.Pid(), 15000);
   ASSERT_NE(window, 0u) << "the game did not start after the message\n" << game.Output();
+  EXPECT_NE(x_.Title(window).find("the pack is damaged"), std::string::npos) << x_.Title(window);
   Press(window, "Escape");
   int code = -1;
   ASSERT_TRUE(game.Wait(10000, &code)) << "Escape did not end the game";

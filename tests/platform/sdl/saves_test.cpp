@@ -1,0 +1,200 @@
+// Records that cannot be kept are said, at start and when a save fails later, on stderr and in a
+// message box; a saves folder open to others is made private, one of another user refused, and a
+// link at the records file is never replaced. Read-only and full file systems are mounted in a
+// mount namespace of the test's own, where the system lets it (root in CI).
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assets/data_directory.h"
+#include "assets/records.h"
+#include "platform/host_interface.h"
+#include "platform/sdl/player_files.h"
+#include "platform/sdl/sdl_device.h"
+#include "tests/platform/sdl/private_session.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::sdl::PlayerFiles;
+
+// Mounts stay in this test's process: each test runs in a process of its own.
+bool PrivateMounts() {
+  static const bool ready =
+      unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return ready;
+}
+
+void Fill(const std::string& folder) {
+  std::ofstream out(folder + "/filler", std::ios::binary);
+  std::string block(4096, 'x');
+  for (int i = 0; i < 64 && out; ++i)
+    out << block;
+}
+
+struct CheckCase {
+  const char* name;
+  enum Needs { Anyone, NotRoot, Root, Mounts } needs;
+  std::function<void(const std::string& saves)> setUp;  // the folder exists, mode 0700, before
+  const char* problem;                                  // a part of the problem said; "" for none
+  bool refused;  // the player's files are kept nowhere from then on, or cannot be
+};
+
+TEST(SavesCheck, ProblemsAreSaidAndTheFolderIsMadeSafe) {
+  const std::string kRecords = "/KQhighscore.dat";
+  const CheckCase cases[] = {
+      {"a folder of the player's own", CheckCase::Anyone, [](const std::string&) {}, "", false},
+      {"a file where the folder should be", CheckCase::Anyone,
+       [](const std::string& saves) {
+         fs::remove(saves);
+         std::ofstream(saves) << "not a folder";
+       },
+       "is not a folder", true},
+      {"a link at the records file", CheckCase::Anyone,
+       [&](const std::string& saves) {
+         fs::create_symlink("/elsewhere/records", saves + kRecords);
+       },
+       "is a symbolic link", true},
+      {"a folder the player cannot write", CheckCase::NotRoot,
+       [](const std::string& saves) { chmod(saves.c_str(), 0500); }, "Permission denied", false},
+      {"a folder of another user", CheckCase::Root,
+       [](const std::string& saves) { ASSERT_EQ(chown(saves.c_str(), 65534, 65534), 0); },
+       "belongs to another user (uid 65534)", true},
+      {"a read-only mount", CheckCase::Mounts,
+       [](const std::string& saves) {
+         ASSERT_EQ(mount(saves.c_str(), saves.c_str(), nullptr, MS_BIND, nullptr), 0);
+         ASSERT_EQ(
+             mount(nullptr, saves.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
+       },
+       "Read-only file system", false},
+      {"a full disk", CheckCase::Mounts,
+       [](const std::string& saves) {
+         ASSERT_EQ(mount("tmpfs", saves.c_str(), "tmpfs", 0, "size=64k,mode=0700"), 0);
+         Fill(saves);
+       },
+       "No space left on device", false},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if ((c.needs == CheckCase::NotRoot && geteuid() == 0) ||
+        (c.needs == CheckCase::Root && geteuid() != 0) ||
+        (c.needs == CheckCase::Mounts && !PrivateMounts())) {
+      std::printf("skipped here: %s\n", c.name);
+      continue;
+    }
+    TempDir dir;
+    const std::string saves = dir.File("razezade");
+    ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
+    c.setUp(saves);
+    PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), saves);
+    std::string note;
+    const std::string problem = files.CheckSaves(&note);
+    if (c.problem[0] == 0) {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+      EXPECT_NE(problem.find(saves), std::string::npos) << "the folder is not named: " << problem;
+    }
+    std::vector<std::string> records;
+    for (const auto& part : fs::path(dir.File("bin/Graph/KQhighscore.dat"))) {
+      if (part != "/") records.push_back(part.string());
+    }
+    std::string error;
+    EXPECT_EQ(files.Place(&records, &error), !c.refused) << error;
+    umount2(saves.c_str(), MNT_DETACH);
+    chmod(saves.c_str(), 0700);  // so that the folder can go
+  }
+}
+
+TEST(SavesCheck, AFolderOpenToOthersIsMadePrivate) {
+  TempDir dir;
+  const std::string saves = dir.File("razezade");
+  ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(saves.c_str(), 0777), 0);
+  PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), saves);
+  std::string note;
+  EXPECT_EQ(files.CheckSaves(&note), "");
+  EXPECT_NE(note.find("it was 0777"), std::string::npos) << note;
+  struct stat info {};
+  ASSERT_EQ(stat(saves.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+// The desktop device itself, on SDL's dummy video driver, its message boxes through the hook.
+class SavesTold : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UsePrivateSession(dir_.Path());
+    saves_ = dir_.File("data/razezade");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+  }
+  void TearDown() override {
+    platform::InstallDevice(nullptr);
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  void Start() {
+    platform::sdl::DesktopOptions options;
+    options.mute = true;
+    device_ = std::make_unique<platform::sdl::SdlDevice>(options);
+    device_->onMessageBox = [this](const std::string& text) { boxes_.push_back(text); };
+    std::string error;
+    ASSERT_TRUE(device_->Start(&error)) << error;
+  }
+
+  // The game's own save of a new best time, on the device.
+  void SaveARecord() {
+    platform::InstallDevice(device_.get());
+    platform::ResetPlatform();
+    ResolveDataDirectory();
+    ResetRecords();
+    RecordTable[0].bestSeconds = 5;
+    SaveRecords();
+  }
+
+  TempDir dir_;
+  std::string saves_;
+  std::unique_ptr<platform::sdl::SdlDevice> device_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(SavesTold, ALinkAtTheRecordsFileIsSaidAtStartAndLeftInPlace) {
+  fs::create_directories(saves_);
+  const std::string target = dir_.File("synced/KQhighscore.dat");
+  fs::create_symlink(target, saves_ + "/KQhighscore.dat");
+  Start();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("Your records will not be saved.\n\n", 0), 0u) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("is a symbolic link"), std::string::npos) << boxes_[0];
+
+  SaveARecord();
+  EXPECT_TRUE(fs::is_symlink(saves_ + "/KQhighscore.dat"));
+  EXPECT_EQ(fs::read_symlink(saves_ + "/KQhighscore.dat"), target);
+  EXPECT_EQ(boxes_.size(), 1u) << "said again: " << boxes_.back();
+  platform::ResetPlatform();
+}
+
+TEST_F(SavesTold, ASaveThatFailsLaterIsSaidOnceNamingTheFile) {
+  Start();
+  ASSERT_EQ(boxes_.size(), 0u) << boxes_[0];
+  // Something takes the temporary file's name after the start: the save cannot write there.
+  fs::create_directories(saves_ + "/KQhighscore.tmp");
+  SaveARecord();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("A record was not saved.\n\n", 0), 0u) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("KQhighscore.tmp"), std::string::npos) << boxes_[0];
+  SaveARecord();
+  EXPECT_EQ(boxes_.size(), 1u) << "said twice";
+  platform::ResetPlatform();
+}
+
+}  // namespace
