@@ -3,10 +3,23 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 namespace host {
+
+std::string XdgBaseFolder(const char* variable, const char* underHome) {
+  const char* base = std::getenv(variable);
+  if (base != nullptr && base[0] == '/') {
+    return base;
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') {
+    return std::string(home) + "/" + underHome;
+  }
+  return std::string();
+}
 
 std::string NormalPath(const std::string& path) {
   std::string text = std::filesystem::path(path).lexically_normal().string();

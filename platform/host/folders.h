@@ -6,6 +6,10 @@
 
 namespace host {
 
+// An XDG base folder: $VARIABLE when it is an absolute path, else $HOME/underHome when HOME is
+// one; empty when neither is.
+std::string XdgBaseFolder(const char* variable, const char* underHome);
+
 // The path lexically normal, without a trailing slash ("/" stays "/").
 std::string NormalPath(const std::string& path);
 

@@ -69,15 +69,8 @@ bool Unescape(const std::string& text, std::string* out) {
 }  // namespace
 
 std::string DefaultSettingsPath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') {
-    return std::string(config) + "/razezade/settings.txt";
-  }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') {
-    return std::string(home) + "/.config/razezade/settings.txt";
-  }
-  return std::string();
+  const std::string config = host::XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+  return config.empty() ? config : config + "/razezade/settings.txt";
 }
 
 namespace {
@@ -135,6 +128,29 @@ std::map<std::string, std::string> SettingsStore::Load() const {
     }
   }
   return settings;
+}
+
+SettingsFile SettingsStore::Read() const {
+  SettingsFile file;
+  std::string error;
+  if (!ReadWhole(path_, &file.bytes, &error)) {
+    file.faults.push_back({0, error + " (left as it is)"});
+    file.bytes.clear();
+    return file;
+  }
+  int number = 0;
+  for (const std::string& line : SplitLines(file.bytes)) {
+    ++number;
+    SettingLine setting;
+    setting.line = number;
+    if (ParseLine(line, &setting.key, &setting.value)) {
+      file.settings.push_back(setting);
+    } else if (line.find_first_not_of(" \t") != std::string::npos && line[0] != '#') {
+      file.faults.push_back(
+          {number, "'" + line + "' is not a setting (a setting is NAME=VALUE, a comment starts with #)"});
+    }
+  }
+  return file;
 }
 
 bool SettingsStore::Apply(const std::string& key, const std::string& value, std::string* error) {

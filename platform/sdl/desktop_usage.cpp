@@ -27,7 +27,8 @@ const char kFiles[] =
     "$XDG_DATA_HOME/razezade/KQhighscore.dat (else ~/.local/share/razezade/), your settings in\n"
     "$XDG_CONFIG_HOME/razezade/settings.txt (else ~/.config/razezade/). Delete a file to reset\n"
     "it. Keys and gamepad buttons can be rebound there with lines such as 'key.start=Return,W'\n"
-    "or 'pad.a=x'; 'man razezade' tells more.\n";
+    "or 'pad.a=x'; 'man razezade' tells more. The game's help page always shows the default\n"
+    "keys: your own bindings are those key. and pad. lines of settings.txt.\n";
 
 }  // namespace
 
@@ -54,8 +55,8 @@ std::string DesktopUsage(bool all) {
         "Options for replays and tests:\n"
         "  --record FILE        write the session's keys as a headless script, to replay with\n"
         "                       razezade --headless --script FILE\n"
-        "  --root DIR           map the device's \\ to DIR, the executable seen as \\razezade.exe,\n"
-        "                       so the pack is read from, and the records kept in, DIR/Graph/\n"
+        "  --root DIR           keep the game's files under DIR: the pack is read from, and the\n"
+        "                       records kept in, DIR/Graph/\n"
         "  --display-layout X,Y report display pitches X and Y in bytes (default 2,352)\n"
         "  --headless ...       run without a window: 'razezade --headless --help' lists its options\n"
         "\n"

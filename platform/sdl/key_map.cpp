@@ -59,17 +59,21 @@ KeyMap::KeyMap() {
   }
 }
 
-void KeyMap::Apply(const std::map<std::string, std::string>& settings, std::vector<std::string>* faults) {
+void KeyMap::Apply(const std::vector<live::SettingLine>& settings,
+                   std::vector<live::SettingsFault>* faults) {
   std::map<short, std::vector<SDL_Keycode>> keys;  // by action, as the settings bind them
   std::map<short, std::vector<Uint8>> buttons;
-  for (const auto& [setting, value] : settings) {
+  for (const live::SettingLine& entry : settings) {
+    const std::string& setting = entry.key;
+    const std::string& value = entry.value;
+    auto fault = [&](const std::string& text) { faults->push_back({entry.line, text}); };
     const bool isKey = setting.rfind("key.", 0) == 0;
     const bool isPad = setting.rfind("pad.", 0) == 0;
     if (!isKey && !isPad) continue;
     const std::string line = setting + "=" + value;
     const Action* action = FindAction(setting.substr(4));
     if (action == nullptr) {
-      faults->push_back("'" + line + "': no such action; the actions are up, down, left, right, a, b and start");
+      fault("'" + line + "': no such action; the actions are up, down, left, right, a, b and start");
       continue;
     }
     std::vector<SDL_Keycode> lineKeys;
@@ -79,10 +83,10 @@ void KeyMap::Apply(const std::map<std::string, std::string>& settings, std::vect
       if (isKey) {
         const SDL_Keycode key = name.empty() ? SDLK_UNKNOWN : SDL_GetKeyFromName(name.c_str());
         if (key == SDLK_UNKNOWN) {
-          faults->push_back("'" + line + "': '" + name + "' is not a key name SDL knows (such as Up, W, Return, Space)");
+          fault("'" + line + "': '" + name + "' is not a key name SDL knows (such as Up, W, Return, Space)");
           sound = false;
         } else if (IsDesktopKey(key)) {
-          faults->push_back("'" + line + "': " + name + " is the desktop's own key (Escape, F11, F12)");
+          fault("'" + line + "': " + name + " is the desktop's own key (Escape, F11, F12)");
           sound = false;
         } else {
           lineKeys.push_back(key);
@@ -91,7 +95,7 @@ void KeyMap::Apply(const std::map<std::string, std::string>& settings, std::vect
         const SDL_GameControllerButton button =
             name.empty() ? SDL_CONTROLLER_BUTTON_INVALID : SDL_GameControllerGetButtonFromString(name.c_str());
         if (button == SDL_CONTROLLER_BUTTON_INVALID) {
-          faults->push_back("'" + line + "': '" + name +
+          fault("'" + line + "': '" + name +
                             "' is not a gamepad button name SDL knows (such as a, b, x, y, start, dpup)");
           sound = false;
         } else {

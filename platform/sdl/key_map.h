@@ -9,6 +9,8 @@
 
 #include <SDL.h>
 
+#include "platform/live/settings_store.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -19,9 +21,10 @@ class KeyMap {
  public:
   KeyMap();  // the default key list
 
-  // Applies the key lines among the settings ("key.ACTION" and "pad.ACTION"; every other setting
-  // is passed over). Each fault is added to *faults as a sentence naming the line.
-  void Apply(const std::map<std::string, std::string>& settings, std::vector<std::string>* faults);
+  // Applies the key lines among the settings, in file order ("key.ACTION" and "pad.ACTION"; every
+  // other setting is passed over; a later line of an action wins). Each fault is added to
+  // *faults, with its line number, as a sentence quoting the line.
+  void Apply(const std::vector<live::SettingLine>& settings, std::vector<live::SettingsFault>* faults);
 
   // The default key list's code for a host key or a controller button; 0 when it stands for none.
   short ForKey(SDL_Keycode key) const;

@@ -105,13 +105,9 @@ std::string TryWriting(const std::string& folder) {
 }  // namespace
 
 std::string DefaultSavesDirectory(std::string* why) {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') {
-    return host::NormalPath(std::string(data) + "/razezade");
-  }
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') {
-    return host::NormalPath(std::string(home) + "/.local/share/razezade");
+  const std::string data = host::XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  if (!data.empty()) {
+    return host::NormalPath(data + "/razezade");
   }
   if (why != nullptr) {
     *why = Unusable("XDG_DATA_HOME") + " and " + Unusable("HOME");

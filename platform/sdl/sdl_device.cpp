@@ -3,12 +3,16 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "platform/host/folders.h"
+#include "platform/host/host_file.h"
+#include "platform/host/output_file.h"
 #include "platform/host/pack_place.h"
 #include "platform/host/png_file.h"
 #include "platform/host_interface.h"
@@ -96,17 +100,72 @@ bool SdlDevice::Start(std::string* error) {
     CheckSaves();
   }
   // The player's own keys, from the settings file; a line that cannot be used is said and left out.
-  std::vector<std::string> faults;
-  keyMap_.Apply(settings_.Load(), &faults);
-  for (const std::string& fault : faults) {
-    Warn(settings_.Path() + ": " + fault + "; the line is ignored");
-  }
+  live::SettingsFile file = settings_.Read();
+  keyMap_.Apply(file.settings, &file.faults);
+  TellSettingsFaults(file);
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Warn(std::string("no gamepads: ") + SDL_GetError());
   }
   // Audio opens once the game has found no other copy running (CreateNamedMutex): a second copy
   // only raises the first, and has nothing to play.
   return true;
+}
+
+namespace {
+
+// Where the desktop notes which settings file's faults the player has seen: its own state, not
+// the player's settings. Empty when there is no such folder.
+std::string SeenFaultsPath() {
+  const std::string state = host::XdgBaseFolder("XDG_STATE_HOME", ".local/state");
+  return state.empty() ? state : state + "/razezade/settings-faults-seen";
+}
+
+// The settings file as it is now, as a short text (FNV-1a, 64 bits).
+std::string Fingerprint(const std::string& path, const std::string& bytes) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : path + '\n' + bytes) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+}  // namespace
+
+void SdlDevice::TellSettingsFaults(const live::SettingsFile& file) {
+  if (file.faults.empty()) {
+    return;
+  }
+  std::vector<live::SettingsFault> faults = file.faults;
+  std::stable_sort(faults.begin(), faults.end(),
+                   [](const live::SettingsFault& a, const live::SettingsFault& b) { return a.line < b.line; });
+  std::string list;
+  for (const live::SettingsFault& fault : faults) {
+    const std::string where = fault.line == 0 ? "" : "line " + std::to_string(fault.line) + ": ";
+    Warn(settings_.Path() + (fault.line == 0 ? ": " : ":" + std::to_string(fault.line) + ": ") +
+         fault.text + (fault.line == 0 ? "" : "; the line is left out"));
+    list += "\n" + where + fault.text;
+  }
+  // The box comes once for a file as it is: again only when the file has changed.
+  const std::string seenPath = SeenFaultsPath();
+  const std::string fingerprint = Fingerprint(settings_.Path(), file.bytes);
+  std::string seen;
+  std::string error;
+  if (!seenPath.empty() && ReadHostFile(seenPath, 64, &seen, &error) == HostRead::Read &&
+      seen == fingerprint) {
+    return;
+  }
+  Tell("the settings file " + settings_.Path() + " has faults (said above)",
+       "RazezAde: lines of the settings file are left out",
+       "Some lines of your settings file are left out.",
+       settings_.Path() + ", in file order:" + list +
+           "\nThe lines are left out and the game plays with the rest. Key bindings are "
+           "explained in 'man razezade'. This message comes again only when the file changes.");
+  const size_t slash = seenPath.rfind('/');
+  if (!seenPath.empty() && host::MakePrivateFolders(seenPath.substr(0, slash), &error)) {
+    host::ReplaceFile(seenPath, fingerprint, &error);  // unsaid when it fails: the box comes again
+  }
 }
 
 void SdlDevice::OpenAudio() {

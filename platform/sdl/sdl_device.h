@@ -134,7 +134,7 @@ class SdlDevice : public Device {
   void Fail(const std::string& message);
   void CheckSaves();
   void TellRecordsLost(const std::string& why);
-  void TellSettingsFaults(const std::vector<std::string>& faults);
+  void TellSettingsFaults(const live::SettingsFile& file);
   void OpenAudio();
   void ShowMessageBoxes();
   void ShowTitle();

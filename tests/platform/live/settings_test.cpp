@@ -68,6 +68,23 @@ TEST(SettingsStore, DamagedLinesAreDroppedAndTheRestKept) {
   ASSERT_EQ(settings.size(), 1u);
   EXPECT_EQ(settings["A/b"], "2");
   EXPECT_TRUE(SettingsStore(dir.Path() + "/missing.txt").Load().empty());
+
+  // Read for the player: the settings in file order, every other line but comments and blank
+  // lines named with its number.
+  const platform::live::SettingsFile file = store.Read();
+  ASSERT_EQ(file.settings.size(), 1u);
+  EXPECT_EQ(file.settings[0].key, "A/b");
+  EXPECT_EQ(file.settings[0].line, 5);
+  const std::pair<int, const char*> faults[] = {
+      {2, "'no equals sign' is not a setting"},
+      {3, "'=empty key' is not a setting"},
+      {4, "'bad%zzescape=1' is not a setting"},
+  };
+  ASSERT_EQ(file.faults.size(), std::size(faults));
+  for (size_t i = 0; i < std::size(faults); ++i) {
+    EXPECT_EQ(file.faults[i].line, faults[i].first);
+    EXPECT_EQ(file.faults[i].text.rfind(faults[i].second, 0), 0u) << file.faults[i].text;
+  }
 }
 
 TEST(SettingsStore, ApplyKeepsEveryOtherLineAsItWas) {

@@ -24,7 +24,7 @@ struct KeyCase {
 
 struct MapCase {
   const char* name;
-  std::map<std::string, std::string> settings;
+  std::vector<std::pair<std::string, std::string>> settings;  // lines 1, 2, ...
   std::vector<KeyCase> keys;
   std::vector<std::pair<Uint8, short>> buttons;
   std::vector<std::string> faults;  // a part of each fault's text, in order
@@ -64,29 +64,39 @@ TEST(KeyMap, SettingsRebindActionsAndBadLinesAreSaidAndLeftOut) {
        {{SDLK_UP, kVkUp}, {SDLK_DOWN, kVkDown}, {SDLK_s, 0}, {SDLK_a, kVkA}, {SDLK_b, kVkB},
         {SDLK_ESCAPE, 0}, {SDLK_LEFT, kVkLeft}},
        {{SDL_CONTROLLER_BUTTON_B, kVkB}},
-       // In the settings' order: by name.
-       {"'key.a=Escape': Escape is the desktop's own key",
-        "'key.b=F11': F11 is the desktop's own key",
-        "'key.down=S,': '' is not a key name",
-        "'key.jump=Space': no such action",
-        "'key.left=': '' is not a key name",
-        "'key.up=Nowhere': 'Nowhere' is not a key name",
-        "'pad.b=trigger': 'trigger' is not a gamepad button name"}},
+       // In the file's order.
+       {"1 'key.jump=Space': no such action",
+        "2 'key.up=Nowhere': 'Nowhere' is not a key name",
+        "3 'key.down=S,': '' is not a key name",
+        "4 'key.a=Escape': Escape is the desktop's own key",
+        "5 'key.b=F11': F11 is the desktop's own key",
+        "6 'pad.b=trigger': 'trigger' is not a gamepad button name",
+        "7 'key.left=': '' is not a key name"}},
+      {"a later line of an action wins",
+       {{"key.a", "J"}, {"key.a", "K"}},
+       {{SDLK_j, 0}, {SDLK_k, kVkA}, {SDLK_a, 0}},
+       {},
+       {}},
   };
   for (const MapCase& c : cases) {
     SCOPED_TRACE(c.name);
     KeyMap map;
-    std::vector<std::string> faults;
-    map.Apply(c.settings, &faults);
+    std::vector<platform::live::SettingLine> lines;
+    for (const auto& [key, value] : c.settings) {
+      lines.push_back({key, value, static_cast<int>(lines.size()) + 1});
+    }
+    std::vector<platform::live::SettingsFault> faults;
+    map.Apply(lines, &faults);
     for (const KeyCase& k : c.keys) {
       EXPECT_EQ(map.ForKey(k.key), k.expected) << SDL_GetKeyName(k.key);
     }
     for (const auto& [button, expected] : c.buttons) {
       EXPECT_EQ(map.ForButton(button), expected) << int{button};
     }
-    ASSERT_EQ(faults.size(), c.faults.size()) << (faults.empty() ? "" : faults[0]);
+    ASSERT_EQ(faults.size(), c.faults.size()) << (faults.empty() ? "" : faults[0].text);
     for (size_t i = 0; i < faults.size(); ++i) {
-      EXPECT_NE(faults[i].find(c.faults[i]), std::string::npos) << faults[i];
+      const std::string said = std::to_string(faults[i].line) + " " + faults[i].text;
+      EXPECT_NE(said.find(c.faults[i]), std::string::npos) << said;
     }
   }
 }

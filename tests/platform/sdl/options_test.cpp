@@ -73,10 +73,13 @@ TEST(DesktopOptions, HelpSpeaksToPlayersAndHelpAllListsEveryOption) {
   // What A, B and Start do on each screen, and where the saves live, in both.
   for (const char* text : {"Title screen", "Level list", "Play", "Help page", "B plays", "A quits",
                            "Start flips", "Enter or Space", "Escape", "F11", "F12", "left stick",
-                           "KQhighscore.dat", "XDG_DATA_HOME", "settings.txt", "--help-all"}) {
+                           "KQhighscore.dat", "XDG_DATA_HOME", "settings.txt", "--help-all",
+                           "help page always shows the default"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
     EXPECT_NE(all.find(text), std::string::npos) << text;
   }
+  // Paths in the host's own form: no device path with backslashes.
+  EXPECT_EQ(all.find('\\'), std::string::npos) << all;
   // The options for replays and tests only in --help-all.
   for (const char* option : {"--record", "--root", "--display-layout", "--headless"}) {
     EXPECT_EQ(help.find(option), std::string::npos) << option;

@@ -1,6 +1,7 @@
-// Records that cannot be kept are said, at start and when a save fails later, on stderr and in a
-// message box; a saves folder open to others is made private, one of another user refused, and a
-// link at the records file is never replaced. Read-only and full file systems are mounted in a
+// What the desktop tells the player. Records that cannot be kept are said, at start and when a
+// save fails later, on stderr and in a message box; a saves folder open to others is made
+// private, one of another user refused, and a link at the records file is never replaced. The
+// settings file's faults are said in file order with their lines, and boxed once per file. Read-only and full file systems are mounted in a
 // mount namespace of the test's own, where the system lets it (root in CI).
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -131,7 +132,7 @@ TEST(SavesCheck, AFolderOpenToOthersIsMadePrivate) {
 }
 
 // The desktop device itself, on SDL's dummy video driver, its message boxes through the hook.
-class SavesTold : public ::testing::Test {
+class DesktopTells : public ::testing::Test {
  protected:
   void SetUp() override {
     UsePrivateSession(dir_.Path());
@@ -167,7 +168,7 @@ class SavesTold : public ::testing::Test {
   std::vector<std::string> boxes_;
 };
 
-TEST_F(SavesTold, ALinkAtTheRecordsFileIsSaidAtStartAndLeftInPlace) {
+TEST_F(DesktopTells, ALinkAtTheRecordsFileIsSaidAtStartAndLeftInPlace) {
   fs::create_directories(saves_);
   const std::string target = dir_.File("synced/KQhighscore.dat");
   fs::create_symlink(target, saves_ + "/KQhighscore.dat");
@@ -183,7 +184,7 @@ TEST_F(SavesTold, ALinkAtTheRecordsFileIsSaidAtStartAndLeftInPlace) {
   platform::ResetPlatform();
 }
 
-TEST_F(SavesTold, ASaveThatFailsLaterIsSaidOnceNamingTheFile) {
+TEST_F(DesktopTells, ASaveThatFailsLaterIsSaidOnceNamingTheFile) {
   Start();
   ASSERT_EQ(boxes_.size(), 0u) << boxes_[0];
   // Something takes the temporary file's name after the start: the save cannot write there.
@@ -195,6 +196,54 @@ TEST_F(SavesTold, ASaveThatFailsLaterIsSaidOnceNamingTheFile) {
   SaveARecord();
   EXPECT_EQ(boxes_.size(), 1u) << "said twice";
   platform::ResetPlatform();
+}
+
+TEST_F(DesktopTells, SettingsFaultsComeInFileOrderAndTheirBoxOncePerFile) {
+  const std::string settings = dir_.File("config/razezade/settings.txt");
+  fs::create_directories(dir_.File("config/razezade"));
+  setenv("XDG_STATE_HOME", dir_.File("state").c_str(), 1);
+  const std::string lines =
+      "# my keys\n"
+      "key.up=W\n"
+      "this is not a setting\n"
+      "key.jump=Space\n"
+      "\n"
+      "key.a=Escape\n";
+  std::ofstream(settings) << lines;
+  testing::internal::CaptureStderr();
+  Start();
+  const std::string err = testing::internal::GetCapturedStderr();
+  const size_t third = err.find(settings + ":3: 'this is not a setting' is not a setting");
+  const size_t fourth = err.find(settings + ":4: 'key.jump=Space': no such action");
+  const size_t sixth = err.find(settings + ":6: 'key.a=Escape': Escape is the desktop's own key");
+  EXPECT_NE(third, std::string::npos) << err;
+  EXPECT_TRUE(third < fourth && fourth < sixth && sixth != std::string::npos) << err;
+  ASSERT_EQ(boxes_.size(), 1u) << err;
+  EXPECT_EQ(boxes_[0].rfind("Some lines of your settings file are left out.\n\n", 0), 0u) << boxes_[0];
+  const size_t boxed = boxes_[0].find("line 3: 'this is not a setting'");
+  EXPECT_NE(boxed, std::string::npos) << boxes_[0];
+  EXPECT_LT(boxed, boxes_[0].find("line 6: 'key.a=Escape'")) << boxes_[0];
+
+  struct Run {
+    const char* name;
+    std::string file;
+    size_t boxes;
+  };
+  const Run runs[] = {
+      {"the same file again: no box", lines, 0},
+      {"the file changed: the box again", lines + "key.b=Nowhere\n", 1},
+      {"a file without faults: no box", "key.up=W\n", 0},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    std::ofstream(settings) << run.file;
+    boxes_.clear();
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(boxes_.size(), run.boxes) << said;
+  }
+  unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace
