@@ -20,7 +20,7 @@ const char kControls[] =
     "  Keys: the arrow keys, A, B, and Enter or Space for Start. On a gamepad: the D-pad or the\n"
     "  left stick, and its A, B and Start buttons (gamepads may come and go while you play).\n"
     "  Escape closes the game; F11 or Alt+Enter switches full screen; F12 saves a screenshot\n"
-    "  (PNG) in the working directory.\n";
+    "  (PNG) in your pictures folder (xdg-user-dir PICTURES, else ~/Pictures).\n";
 
 const char kFiles[] =
     "Your records (best time and fewest flips of each level) are kept in\n"

@@ -336,8 +336,7 @@ std::string SdlDevice::SavesDirectory() const {
   if (playerFiles_ == nullptr) {
     return options_.root + "/Graph";
   }
-  return playerFiles_->SavesDirectory().empty() ? playerFiles_->PackDirectory()
-                                                : playerFiles_->SavesDirectory();
+  return playerFiles_->SavesDirectory();
 }
 
 // ---- window and display -------------------------------------------------------------------------
@@ -417,7 +416,8 @@ void SdlDevice::EndDraw() {
 void SdlDevice::CloseDisplay() { display_.Close(); }
 
 void SdlDevice::SaveScreenshot() {
-  std::string path = ScreenshotPath(CurrentDirectory(), std::time(nullptr));
+  std::string folder = PicturesDirectory(SavesDirectory());
+  std::string path = ScreenshotPath(folder.empty() ? CurrentDirectory() : folder, std::time(nullptr));
   std::string why;
   if (host::WriteRgb565Png(path, window_.LastShown(), live::kScreenWidth, live::kScreenHeight, window_.Scale(),
                            &why)) {

@@ -55,7 +55,7 @@ class SdlDevice : public Device {
   bool Failed() const { return !failure_.empty(); }
 
   // Where the pack is read from and the records are kept: the pack's directory and the player's
-  // folder (empty: beside the pack), or with a root, the data directory under it for both.
+  // folder (empty: none), or with a root, the data directory under it for both.
   std::string PackDirectory() const;
   std::string SavesDirectory() const;
   const std::string& Failure() const { return failure_; }

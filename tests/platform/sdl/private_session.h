@@ -12,4 +12,5 @@ inline void UsePrivateSession(const std::string& directory) {
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (directory + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (directory + "/data").c_str(), 1);
+  setenv("XDG_PICTURES_DIR", (directory + "/pictures").c_str(), 1);
 }

@@ -418,6 +418,15 @@ TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
   ASSERT_TRUE(WaitForChange(window, &shown)) << "the play screen stood still";
   std::string screenshot = saveScreenshot(&seen);
   ASSERT_FALSE(screenshot.empty()) << "F12 saved no second screenshot: " << game.Output();
+  // In the player's pictures folder, and the window's title says so.
+  EXPECT_EQ(screenshot.rfind(dir_.Path() + "/pictures/razezade-", 0), 0u) << screenshot;
+  const std::string name = screenshot.substr(screenshot.rfind('/') + 1);
+  bool titled = false;
+  for (int waited = 0; waited < 2000 && !titled; waited += 50) {
+    titled = x_.Title(window).find("screenshot saved: " + name) != std::string::npos;
+    usleep(50000);
+  }
+  EXPECT_TRUE(titled) << x_.Title(window);
   Press(window, "Escape");
   int code = -1;
   ASSERT_TRUE(game.Wait(10000, &code));
@@ -427,7 +436,6 @@ TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
   ASSERT_TRUE(ReadPng(screenshot, &picture)) << screenshot;
   EXPECT_EQ(picture.width, kWidth * 3) << "saved at the window's scale";
   EXPECT_EQ(picture.height, kHeight * 3);
-  EXPECT_EQ(screenshot.find(dir_.Path() + "/razezade-"), 0u) << "saved in the working directory";
 
   std::string trace = dir_.Path() + "/replay.json";
   std::string output;
