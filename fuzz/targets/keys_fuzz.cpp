@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,8 @@
 namespace {
 
 using platform::sdl::KeyMap;
-using Settings = std::map<std::string, std::string>;
+using Settings = std::vector<platform::live::SettingLine>;
+using Faults = std::vector<platform::live::SettingsFault>;
 
 // Every key a map could hold: each scancode's key, the characters, and whatever the file names.
 std::vector<SDL_Keycode> ProbeKeys(const Settings& settings) {
@@ -24,7 +24,8 @@ std::vector<SDL_Keycode> ProbeKeys(const Settings& settings) {
     keys.push_back(code);
   for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
     keys.push_back(SDL_SCANCODE_TO_KEYCODE(scancode));
-  for (const auto& [name, value] : settings) {
+  for (const platform::live::SettingLine& line : settings) {
+    const std::string& value = line.value;
     size_t start = 0;
     while (start <= value.size()) {
       size_t comma = value.find(',', start);
@@ -50,8 +51,8 @@ bool SameMap(const KeyMap& a, const KeyMap& b, const std::vector<SDL_Keycode>& k
 bool Usable(const std::string& name, const std::string& value) {
   if (name.rfind("key.", 0) != 0 && name.rfind("pad.", 0) != 0) return false;
   KeyMap alone;
-  std::vector<std::string> faults;
-  alone.Apply({{name, value}}, &faults);
+  Faults faults;
+  alone.Apply({{name, value, 1}}, &faults);
   return faults.empty();
 }
 
@@ -60,17 +61,17 @@ bool Usable(const std::string& name, const std::string& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::ScratchDirectory() + "/keys.txt";
   fuzz::WriteWholeFile(path, data, size);
-  const Settings settings = platform::live::SettingsStore(path).Load();
+  const Settings settings = platform::live::SettingsStore(path).Read().settings;
   const std::vector<SDL_Keycode> keys = ProbeKeys(settings);
   KeyMap once;
-  std::vector<std::string> said;
+  Faults said;
   once.Apply(settings, &said);
   for (SDL_Keycode desktop : {SDLK_ESCAPE, SDLK_F11, SDLK_F12}) {
     if (once.ForKey(desktop) != 0) __builtin_trap();
   }
   bool anyUsable = false;
-  for (const auto& [name, value] : settings)
-    anyUsable = anyUsable || Usable(name, value);
+  for (const platform::live::SettingLine& line : settings)
+    anyUsable = anyUsable || Usable(line.key, line.value);
   if (!anyUsable && !SameMap(once, KeyMap(), keys)) __builtin_trap();
   KeyMap twice;
   twice.Apply(settings, &said);
