@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "platform/host/rgb565.h"
 #include "platform/host_interface.h"
 #include "platform/live/wave.h"
+#include "platform/view/frame_pace.h"
 #include "platform/view/game_view.h"
 #include "platform/view/screen_text.h"
 
@@ -28,6 +30,8 @@ EM_JS(void, rz_page_play, (const uint8_t* samples, int bytes, int channels, int 
 EM_JS(void, rz_page_stop, (), { Module.page.stop(); });
 EM_JS(void, rz_page_sync, (), { Module.page.sync(); });
 EM_JS(void, rz_page_warn, (const char* text), { Module.page.warn(UTF8ToString(text)); });
+// A wait until a moment on the page's clock (performance.now(), which emscripten_get_now reads).
+EM_ASYNC_JS(void, rz_page_sleep_until, (double until), { await Module.page.sleepUntil(until); });
 // Web Locks: 1 when this page now holds the lock, 2 when another page holds it, 0 when the
 // browser has no locks (the page then plays as the only copy it can know of).
 EM_ASYNC_JS(int, rz_page_lock, (const char* name, int id), {
@@ -142,18 +146,28 @@ void WebDevice::Queue(int64_t source, short virtualKey, bool down) {
 // ---- clock --------------------------------------------------------------------------------------
 
 DWORD WebDevice::TickCount() {
-  auto millis = static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+  double now = emscripten_get_now();
+  auto millis = static_cast<uint32_t>(static_cast<uint64_t>(now));
   if (readsInLast_ >= 2 && millis == lastMillis_) {
-    // Polled yet again within the millisecond: the game is waiting, so let the page run.
-    emscripten_sleep(1);
-    millis = static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+    // Polled yet again within the millisecond: the game waits for its next frame. It starts once
+    // more than the period has passed since the last one began, and nothing else reads the clock
+    // between that frame's start and its present, so the wait ends at a moment known in advance:
+    // one sleep to it, not one a millisecond. Any other wait rests to the next millisecond.
+    double next = std::floor(now) + 1;
+    double frameDue =
+        static_cast<double>(frameStartMillis_) + view::NextFrameAfterMilliseconds();
+    rz_page_sleep_until(frameStartKnown_ && frameDue > next ? frameDue : next);
+    now = emscripten_get_now();
+    millis = static_cast<uint32_t>(static_cast<uint64_t>(now));
   }
   readsInLast_ = millis == lastMillis_ ? readsInLast_ + 1 : 1;
   lastMillis_ = millis;
   return millis;
 }
 
-void WebDevice::SleepFor(DWORD milliseconds) { emscripten_sleep(milliseconds); }
+void WebDevice::SleepFor(DWORD milliseconds) {
+  rz_page_sleep_until(emscripten_get_now() + static_cast<double>(milliseconds));
+}
 
 // ---- files --------------------------------------------------------------------------------------
 
@@ -185,6 +199,9 @@ void WebDevice::EndDraw() {
   if (!display_.End()) {
     return;
   }
+  // The clock's last reading before a present is the frame's start.
+  frameStartMillis_ = lastMillis_;
+  frameStartKnown_ = true;
   if (!anyShown_ || display_.Picture() != shown_) {
     Present();
   }
@@ -309,7 +326,7 @@ void WebDevice::PumpEvents() {
   }
 }
 
-void WebDevice::WaitForEvents() { emscripten_sleep(10); }
+void WebDevice::WaitForEvents() { SleepFor(10); }
 
 // ---- sound --------------------------------------------------------------------------------------
 

@@ -100,6 +100,9 @@ class WebDevice : public Device {
   // The clock's last millisecond and how often it was read in it.
   uint32_t lastMillis_ = 0;
   int readsInLast_ = 0;
+  // The last frame's start as the game read it, known once a frame has been presented.
+  uint32_t frameStartMillis_ = 0;
+  bool frameStartKnown_ = false;
   std::vector<PendingKey> pending_;
   bool closePending_ = false;
   bool closeSent_ = false;

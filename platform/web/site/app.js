@@ -151,6 +151,46 @@
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
   }
 
+  // ---- the game's clock: one wait to each frame's start ----
+  // A timer goes to the nearest whole millisecond of the moment; when that is early, the rest is
+  // waited by messages. After a touch starts the browser holds the
+  // page's timers back for about 100 ms while it serves the touch, so for a while after one the
+  // wait goes by animation frames and, in the last frame's time, by messages, which it does not
+  // hold back.
+  const TOUCH_HOLD = 250;  // ms after a touch starts that timers may be held back
+  const SPIN = 1;  // ms before the moment from which messages wait
+  const FRAME = 17;  // ms an animation frame may take
+  let touchedAt = -Infinity;
+  let sleeper = null;  // { until, wake, timer, frame }
+  const clockChannel = new MessageChannel();
+  function wakeCheck() {
+    const sleeping = sleeper;
+    if (sleeping === null) return;
+    clearTimeout(sleeping.timer);
+    cancelAnimationFrame(sleeping.frame);
+    const now = performance.now();
+    const left = sleeping.until - now;
+    if (left <= 0) {
+      sleeper = null;
+      page.wakes += 1;
+      sleeping.wake();
+      return;
+    }
+    const touched = now - touchedAt < TOUCH_HOLD;
+    if (left <= SPIN || (touched && left <= FRAME)) {
+      clockChannel.port2.postMessage(0);
+      return;
+    }
+    sleeping.timer = setTimeout(wakeCheck, Math.round(left));
+    if (touched) sleeping.frame = requestAnimationFrame(wakeCheck);
+  }
+  clockChannel.port1.onmessage = wakeCheck;
+  window.addEventListener('pointerdown', (event) => {
+    if (event.pointerType !== 'touch') return;
+    touchedAt = performance.now();
+    wakeCheck();  // a timer already set may now be held back
+  }, { capture: true, passive: true });
+
   // ---- the files kept in IndexedDB: the data directory (records) and the settings ----
   const packFiles = ['vornsel.idx', 'vornsel.dat'];
   const packFetched = Promise.all(packFiles.map((name) =>
@@ -221,6 +261,7 @@
     titleShownAt: null,
     storage: 'pending',
     syncs: 0,
+    wakes: 0,
     sound: { played: 0, silent: 0, stopped: 0 },
     state: 'loading',
 
@@ -291,6 +332,13 @@
           syncAgain = false;
           page.sync();
         }
+      });
+    },
+    // Resolves once performance.now() has reached `until`.
+    sleepUntil(until) {
+      return new Promise((wake) => {
+        sleeper = { until, wake, timer: 0, frame: 0 };
+        wakeCheck();
       });
     },
     storing() { return syncing || syncAgain; },
