@@ -18,7 +18,7 @@ void KeyRouter::Down(int64_t source, short virtualKey) {
     return;
   }
   held_.insert({source, virtualKey});
-  emit_(true, virtualKey);
+  Send(true, virtualKey);
 }
 
 void KeyRouter::Up(int64_t source, short virtualKey) {
@@ -26,7 +26,36 @@ void KeyRouter::Up(int64_t source, short virtualKey) {
     return;  // a key-up whose key-down we never passed on (Alt+Enter, F11) stays ours
   }
   if (!Held(virtualKey)) {
-    emit_(false, virtualKey);
+    Send(false, virtualKey);
+  }
+}
+
+void KeyRouter::Send(bool down, short virtualKey) {
+  Waiting& waiting = waiting_[virtualKey];
+  if (!waiting.changes.empty() || (!down && waiting.downUnseen)) {
+    waiting.changes.push_back(down);
+    return;
+  }
+  if (down) {
+    waiting.downUnseen = true;
+  }
+  emit_(down, virtualKey);
+}
+
+void KeyRouter::FramePresented() {
+  for (auto& [virtualKey, waiting] : waiting_) {
+    waiting.downUnseen = false;
+    while (!waiting.changes.empty()) {
+      bool down = waiting.changes.front();
+      if (!down && waiting.downUnseen) {
+        break;  // the key-down just passed on is seen in the next frame
+      }
+      waiting.changes.pop_front();
+      if (down) {
+        waiting.downUnseen = true;
+      }
+      emit_(down, virtualKey);
+    }
   }
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -12,6 +14,10 @@ namespace platform::live {
 // Several host sources (a keyboard key, a controller's button or stick) can hold the same game
 // key. Every key-down goes through, key repeat included; the key goes up only when the last
 // source holding it lets go, so releasing one of two held sources does not release the game key.
+//
+// Every press counts: the game reads its keys once a frame and takes a press only if its key is
+// still down then, so a key-up is held back until a frame has been presented after its key-down,
+// however short the tap. What comes after a held key-up for that key waits behind it, in order.
 class KeyRouter {
  public:
   using Emit = std::function<void(bool down, short virtualKey)>;
@@ -21,6 +27,9 @@ class KeyRouter {
   void Up(int64_t source, short virtualKey);
   // A source that disappears (an unplugged controller) lets go of everything it held.
   void ReleaseSource(int64_t sourceGroup, int64_t groupMask);
+  // The device has presented a frame: the game has seen every key-down passed on before it, so
+  // the key-ups held back for them go out now.
+  void FramePresented();
 
   static int64_t KeyboardSource(int scancode) { return static_cast<int64_t>(scancode); }
   // Controller sources carry the instance id in their upper bits, so one mask finds them all.
@@ -31,8 +40,15 @@ class KeyRouter {
 
  private:
   bool Held(short virtualKey) const;
+  // Passes a game key's change on, or holds it back behind an unseen key-down.
+  void Send(bool down, short virtualKey);
   Emit emit_;
   std::set<std::pair<int64_t, short>> held_;
+  struct Waiting {
+    bool downUnseen = false;   // a key-down went out and no frame has been presented since
+    std::deque<bool> changes;  // held back, in order: true for a key-down
+  };
+  std::map<short, Waiting> waiting_;
 };
 
 // One stick axis as two opposite keys, with a dead zone and hysteresis: a direction goes down past

@@ -405,6 +405,7 @@ void SdlDevice::EndDraw() {
   if (!display_.End()) {
     return;
   }
+  router_.FramePresented();
   clock_.CopyEnded();
   window_.Show();  // a window the game never showed still shows what it draws
   window_.Present(display_.Picture().data());

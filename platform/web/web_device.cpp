@@ -53,7 +53,9 @@ constexpr int kWidth = live::kScreenWidth;
 constexpr int kHeight = live::kScreenHeight;
 
 // The keyboard's keys by their physical code, as the desktop maps them: arrows, A, B, Enter, the
-// keypad's Enter and Space (both Start). The index is the key's source.
+// keypad's Enter and Space (both Start). The index is the key's source. Escape, which closes the
+// desktop's window, stays the browser's here: on a page it leaves full screen or a menu and is
+// pressed by reflex; the game ends from its title, as on the handheld.
 struct HostKey {
   const char* code;
   short virtualKey;
@@ -71,12 +73,6 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*user*
   bool down = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
   if (event->ctrlKey || event->altKey || event->metaKey) {
     return EM_FALSE;  // the browser's own shortcuts stay the browser's
-  }
-  if (std::strcmp(event->code, "Escape") == 0) {
-    if (down) {
-      running->QueueClose();
-    }
-    return EM_TRUE;
   }
   for (size_t i = 0; i < sizeof kHostKeys / sizeof kHostKeys[0]; ++i) {
     if (std::strcmp(event->code, kHostKeys[i].code) == 0) {
@@ -199,6 +195,7 @@ void WebDevice::EndDraw() {
   if (!display_.End()) {
     return;
   }
+  router_.FramePresented();
   // The clock's last reading before a present is the frame's start.
   frameStartMillis_ = lastMillis_;
   frameStartKnown_ = true;
@@ -315,11 +312,6 @@ void WebDevice::PumpEvents() {
     }
   }
   PollGamepads();
-  if (closePending_ && !closeSent_ && MainWindow() != nullptr) {
-    closeSent_ = true;
-    recorder_.Close(display_.Copies());
-    RequestClose();
-  }
   if (filesChanged_) {
     filesChanged_ = false;
     rz_page_sync();

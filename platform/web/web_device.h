@@ -49,7 +49,6 @@ class WebDevice : public Device {
   // From the page's event handlers: a host key or touch button changed. Kept until the game next
   // pumps its messages.
   void Queue(int64_t source, short virtualKey, bool down);
-  void QueueClose() { closePending_ = true; }
   // A gamepad announced itself (the browser does so once one of its buttons is pressed): from now
   // on the pads are polled.
   void GamepadConnected() { gamepadsSeen_ = true; }
@@ -104,8 +103,6 @@ class WebDevice : public Device {
   uint32_t frameStartMillis_ = 0;
   bool frameStartKnown_ = false;
   std::vector<PendingKey> pending_;
-  bool closePending_ = false;
-  bool closeSent_ = false;
   live::KeyRouter router_;
   std::map<int, PadState> pads_;
   bool gamepadsSeen_ = false;

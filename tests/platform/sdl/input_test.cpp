@@ -65,6 +65,7 @@ TEST(DesktopKeys, KeyGoesUpWhenTheLastSourceHoldingItLetsGo) {
   router.Down(enter, platform::kVkStart);  // key repeat goes through
   router.Down(space, platform::kVkStart);
   router.Up(enter, platform::kVkStart);    // Space still holds Start
+  router.FramePresented();                 // the game has seen Start down
   router.Up(space, platform::kVkStart);
   router.Up(space, platform::kVkStart);    // nothing held any more
   router.Up(KeyRouter::KeyboardSource(SDL_SCANCODE_A), platform::kVkA);  // never went down
@@ -80,6 +81,7 @@ TEST(DesktopKeys, UnpluggedControllerReleasesWhatItHeld) {
   router.Down(KeyRouter::ControllerSource(3, 0x100), platform::kVkLeft);
   router.Down(KeyRouter::ControllerSource(4, 1), platform::kVkB);  // another pad
   router.Down(KeyRouter::KeyboardSource(SDL_SCANCODE_LEFT), platform::kVkLeft);
+  router.FramePresented();
   recorded.events.clear();
   router.ReleaseSource(KeyRouter::ControllerSource(3, 0), KeyRouter::kControllerMask);
   // A goes up; Left stays down, the keyboard holds it; pad 4's B stays down.

@@ -47,16 +47,18 @@ test('A on the title ends the game: the page says so, with "Play again" focused 
   await context.close();
 });
 
-test('Escape ends the game on any screen, as it closes the desktop window', async () => {
+test('Escape is the browser\'s on the web: the game plays on and records no close', async () => {
   const context = await shared.browser.newContext();
   const { page, problems } = await openGame(context, shared.site.url);
   await waitForCopies(page, 6);
   await page.keyboard.press('b');  // to the level select
   await waitForCopies(page, 12);
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => Module.page.state === 'ended', null, { polling: 20 });
+  await waitForCopies(page, 20);
+  assert.equal(await page.evaluate(() => Module.page.state), 'running');
   const script = await page.evaluate(() => Module.page.script());
-  assert.match(script, /^\d+ close$/m, 'the session ends with the window closed');
+  assert.doesNotMatch(script, /close/, 'the window was never closed');
+  assert.match(script, /down b/, 'B still reached the game');
   assert.deepEqual(problems, []);
   await context.close();
 });
