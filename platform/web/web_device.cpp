@@ -3,7 +3,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -11,7 +10,6 @@
 #include "platform/host/rgb565.h"
 #include "platform/host_interface.h"
 #include "platform/live/wave.h"
-#include "platform/view/frame_pace.h"
 #include "platform/view/game_view.h"
 #include "platform/view/screen_text.h"
 
@@ -107,6 +105,9 @@ WebDevice* RunningDevice() { return running; }
 WebDevice::WebDevice()
     : shown_(live::kScreenPixels, 0),
       rgba_(static_cast<size_t>(live::kScreenPixels) * 4, 255),
+      // The page's clock, performance.now(), in nanoseconds; a rest is one wait on the page.
+      clock_([] { return static_cast<int64_t>(emscripten_get_now() * 1e6); },
+             [](int64_t until) { rz_page_sleep_until(static_cast<double>(until) / 1e6); }),
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
       settings_(kSettingsPath) {
   running = this;
@@ -141,25 +142,8 @@ void WebDevice::Queue(int64_t source, short virtualKey, bool down) {
 
 // ---- clock --------------------------------------------------------------------------------------
 
-DWORD WebDevice::TickCount() {
-  double now = emscripten_get_now();
-  auto millis = static_cast<uint32_t>(static_cast<uint64_t>(now));
-  if (readsInLast_ >= 2 && millis == lastMillis_) {
-    // Polled yet again within the millisecond: the game waits for its next frame. It starts once
-    // more than the period has passed since the last one began, and nothing else reads the clock
-    // between that frame's start and its present, so the wait ends at a moment known in advance:
-    // one sleep to it, not one a millisecond. Any other wait rests to the next millisecond.
-    double next = std::floor(now) + 1;
-    double frameDue =
-        static_cast<double>(frameStartMillis_) + view::NextFrameAfterMilliseconds();
-    rz_page_sleep_until(frameStartKnown_ && frameDue > next ? frameDue : next);
-    now = emscripten_get_now();
-    millis = static_cast<uint32_t>(static_cast<uint64_t>(now));
-  }
-  readsInLast_ = millis == lastMillis_ ? readsInLast_ + 1 : 1;
-  lastMillis_ = millis;
-  return millis;
-}
+// The shared live clock rests until the next frame may begin, in one wait on the page.
+DWORD WebDevice::TickCount() { return clock_.Read(); }
 
 void WebDevice::SleepFor(DWORD milliseconds) {
   rz_page_sleep_until(emscripten_get_now() + static_cast<double>(milliseconds));
@@ -196,9 +180,7 @@ void WebDevice::EndDraw() {
     return;
   }
   router_.FramePresented();
-  // The clock's last reading before a present is the frame's start.
-  frameStartMillis_ = lastMillis_;
-  frameStartKnown_ = true;
+  clock_.CopyEnded();
   if (!anyShown_ || display_.Picture() != shown_) {
     Present();
   }

@@ -12,6 +12,7 @@
 
 #include "platform/device.h"
 #include "platform/live/display_copy.h"
+#include "platform/live/frame_clock.h"
 #include "platform/live/key_router.h"
 #include "platform/live/recorder.h"
 #include "platform/live/settings_store.h"
@@ -96,12 +97,7 @@ class WebDevice : public Device {
   std::vector<uint8_t> rgba_;
   bool anyShown_ = false;
   view::ScreenText said_;  // the words the page last heard
-  // The clock's last millisecond and how often it was read in it.
-  uint32_t lastMillis_ = 0;
-  int readsInLast_ = 0;
-  // The last frame's start as the game read it, known once a frame has been presented.
-  uint32_t frameStartMillis_ = 0;
-  bool frameStartKnown_ = false;
+  live::FrameClock clock_;
   std::vector<PendingKey> pending_;
   live::KeyRouter router_;
   std::map<int, PadState> pads_;
