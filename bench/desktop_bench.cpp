@@ -1,5 +1,5 @@
 // The desktop game's cost: runs the real game on the SDL device for some seconds, on the title
-// screen at rest or in play with the selector moving, and reports the process's CPU share
+// screen at rest, in play with no key held or in play with the selector moving, and reports the process's CPU share
 // (getrusage: every thread, user and system), its wake-ups (the voluntary and involuntary context
 // switches of every thread, from /proc, and of the game's thread alone) and the frame period
 // measured between display copies. Keys reach the game as SDL events, as a player's do. Goals: at
@@ -98,11 +98,12 @@ double RestFloorShare(int seconds) {
 
 void Usage(FILE* out) {
   std::fputs(
-      "Usage: razezade-bench-desktop [--scene title|play] [--seconds N] [--sound] [--scale N]\n"
+      "Usage: razezade-bench-desktop [--scene title|still|play] [--seconds N] [--sound] [--scale N]\n"
       "\n"
       "Runs the game in a window (an X display is needed: Xvfb will do) and reports the CPU share\n"
       "of the game's process and its frame period.\n"
-      "  --scene S    title: the title screen at rest (default); play: a level with the selector\n"
+      "  --scene S    title: the title screen at rest (default); still: a level with no key held;\n"
+      "               play: a level with the selector\n"
       "               moving across the board and back, flipping at each end (keys sent as SDL\n"
       "               events)\n"
       "  --seconds N  how long to measure, after a one-second warm-up (default 10)\n"
@@ -123,7 +124,7 @@ void SendKey(SDL_Keycode key, bool down) {
 
 // The play scene's keys by display copy: B twice (title, then level select) opens a level; then
 // laps of 64 frames, right across the board, a flip, left back, a flip.
-void PlayKeys(int copy) {
+void PlayKeys(int copy, bool moving) {
   constexpr int kFirstLap = 20;
   switch (copy) {
     case 5:
@@ -141,7 +142,7 @@ void PlayKeys(int copy) {
     default:
       break;
   }
-  if (copy < kFirstLap) return;
+  if (copy < kFirstLap || !moving) return;
   switch ((copy - kFirstLap) % 64) {
     case 0:
       SendKey(SDLK_RIGHT, true);
@@ -180,8 +181,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (option == "--scene" && i + 1 < argc) {
       scene = argv[++i];
-      if (scene != "title" && scene != "play") {
-        std::fprintf(stderr, "razezade-bench-desktop: --scene wants title or play, not '%s'\n",
+      if (scene != "title" && scene != "still" && scene != "play") {
+        std::fprintf(stderr, "razezade-bench-desktop: --scene wants title, still or play, not '%s'\n",
                      scene.c_str());
         return 2;
       }
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
   bool measuring = false;
   bool done = false;
   int exitCode = 0;
-  const bool play = scene == "play";
+  const bool play = scene != "title";
+  const bool moving = scene == "play";
   bool reachedPlay = false;
   {
     platform::sdl::SdlDevice device(options);
@@ -256,7 +258,7 @@ int main(int argc, char** argv) {
     device.onCopyEnded = [&](int copy) {
       Clock::time_point now = Clock::now();
       if (done) return;
-      if (play) PlayKeys(copy);
+      if (play) PlayKeys(copy, moving);
       if (!measuring && now - started >= std::chrono::seconds(1)) {
         measuring = true;  // past loading and the first title frames
         measureStart = now;
@@ -307,9 +309,10 @@ int main(int argc, char** argv) {
   double median = periods[periods.size() / 2];
   double share = 100.0 * cpuUsed / wall;
   std::printf("%s, %.1f s, %zu frames, %llu window redraws\n",
-              play ? "play, selector moving" : "title screen", wall, periods.size(),
+              moving ? "play, selector moving" : play ? "play, no key held" : "title screen", wall,
+              periods.size(),
               static_cast<unsigned long long>(draws));
-  const double goal = play ? 1.5 : 0.3;
+  const double goal = moving ? 1.5 : 0.3;
   std::printf("cpu: %.2f %% of one core (goal at or under %.1f %%: %.2f x the goal); the floor, a bare "
               "wake every 31 ms: %.2f %%, so %.2f x the floor\n",
               share, goal, share / goal, floorShare, floorShare > 0 ? share / floorShare : 0.0);

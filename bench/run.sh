@@ -9,7 +9,8 @@ usage() {
 Usage: bench/run.sh [--quick] [--help]
 
 Builds build/release (Release) and runs razezade-bench, bench/instructions.sh and
-razezade-bench-desktop (title and play scenes, 10 s each, under a private Xvfb).
+razezade-bench-desktop (title, still and play scenes, 10 s each, under a private Xvfb),
+and razezade-bench-start (the start-up of a headless run, --version and --help).
   --quick  shorter runs: benchmarks for 0.1 s each, desktop scenes for 3 s
 EOF
 }
@@ -29,7 +30,8 @@ rz_install_packages "${RZ_PACKAGES[@]}" valgrind || exit 1
 build="$RZ_ROOT/build/release"
 # ./play configures this tree without the tests, and the benchmarks come with them.
 cmake -S "$RZ_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRZ_BUILD_TESTS=ON >/dev/null || exit 1
-cmake --build "$build" -j "$(rz_jobs)" --target razezade razezade-bench razezade-bench-desktop || exit 1
+cmake --build "$build" -j "$(rz_jobs)" --target razezade razezade-bench razezade-bench-desktop \
+  razezade-bench-start || exit 1
 
 status=0
 seconds=10
@@ -45,6 +47,10 @@ echo "== razezade-bench (headless, Google Benchmark) =="
 echo
 echo "== instructions per frame (callgrind) =="
 "$here/instructions.sh" --build "$build" || status=1
+
+echo
+echo "== start-up (headless run, --version, --help) =="
+"$build/bench/razezade-bench-start" || status=1
 
 echo
 echo "== desktop under Xvfb =="
@@ -66,7 +72,7 @@ for _ in $(seq 1 50); do
   [ -e "/tmp/.X11-unix/X$display_number" ] && break
   sleep 0.1
 done
-for scene in title play; do
+for scene in title still play; do
   DISPLAY=":$display_number" "$build/bench/razezade-bench-desktop" --scene "$scene" --seconds "$seconds" || status=1
 done
 exit $status
