@@ -26,7 +26,7 @@ done
 
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/../tools/setup/setup.sh"
-rz_install_packages "${RZ_PACKAGES[@]}" valgrind || exit 1
+rz_install_packages "${RZ_PACKAGES[@]}" "${RZ_TEST_LIBRARIES[@]}" valgrind || exit 1
 build="$RZ_ROOT/build/release"
 # ./play configures this tree without the tests, and the benchmarks come with them.
 cmake -S "$RZ_ROOT" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRZ_BUILD_TESTS=ON >/dev/null || exit 1

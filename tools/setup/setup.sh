@@ -2,8 +2,10 @@
 # Sourced, not run.
 
 RZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-RZ_PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-             zlib1g-dev libsdl2-dev xvfb xdotool x11-utils xauth)
+# ./play: what building and playing the game needs, and nothing more.
+RZ_PACKAGES=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev)
+# ./test and bench/run.sh: the test and benchmark libraries, and an X server to run windows on.
+RZ_TEST_LIBRARIES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils xauth)
 # ./test only: clang with libFuzzer and its sanitizer runtimes, for the fuzz targets (fuzz/).
 RZ_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # What ./test needs besides: the installed game's and the Debian package's checks.
