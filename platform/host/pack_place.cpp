@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "assets/data_directory.h"
+
 #include "platform/host/folders.h"
 
 namespace host {
@@ -30,6 +32,58 @@ std::string ExecutablePath() {
   std::string path(resolved);
   free(resolved);
   return path;
+}
+
+namespace {
+
+// The number of UTF-16 units of a UTF-8 text; -1 when it is no UTF-8.
+long Utf16Length(const std::string& text) {
+  long units = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    uint32_t code = lead;
+    if (lead >= 0x80) {
+      extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
+      if (extra == 0 || i + extra >= text.size()) return -1;
+      code = lead & (0x3F >> extra);
+    }
+    for (int k = 1; k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return -1;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+    if (code < least[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return -1;
+    units += code >= 0x10000 ? 2 : 1;
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return units;
+}
+
+// Whether the game can name every file of its data directory under this executable's folder:
+// the folder, "Graph\" and the longest name the game gives there, within its buffers.
+bool FitsTheGame(const std::string& executable) {
+  const std::string folder = DirectoryOf(executable);
+  const long units = Utf16Length(folder == "/" ? std::string() : folder);
+  const long name = Utf16Length(executable.substr(executable.rfind('/') + 1));
+  if (units < 0 || name < 0) return false;
+  constexpr long longest = 15;  // KQhighscore.tmp, the longest name the game gives there
+  // folder + "\" + the executable's name < MAX_PATH; folder + "\Graph\" + name + NUL fits.
+  return units + 1 + name < static_cast<long>(MAX_PATH) && units + 7 + longest + 1 <= PathBufferSize;
+}
+
+}  // namespace
+
+std::string WhyTheGameCannotReach(const std::string& executable) {
+  if (executable.empty() || FitsTheGame(executable)) return std::string();
+  const std::string folder = DirectoryOf(executable);
+  const long units = Utf16Length(folder);
+  return "the game cannot name the files of its folder " + folder + ": " +
+         (Utf16Length(executable) < 0 ? std::string("the path is not valid UTF-8")
+                    : "the path is " + std::to_string(units) +
+                          " characters long, and the game's paths hold 260 with the file names in "
+                          "them");
 }
 
 std::string PackFolderFor(const std::string& executable, const std::string& packFromBin) {

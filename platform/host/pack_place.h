@@ -10,6 +10,12 @@ namespace host {
 // The running executable's path, links resolved; empty when the system does not say.
 std::string ExecutablePath();
 
+// Empty when the game can name its data directory's files beside this executable (from the host's
+// root); else why not. The game keeps paths of at most 260 UTF-16 characters, its data directory's
+// files included, and names them in UTF-16: a folder whose path is longer, or is no UTF-8, leaves
+// it without its pack and records unless the host hands it a path that fits.
+std::string WhyTheGameCannotReach(const std::string& executable);
+
 // The folder an installed game reads its pack from, for an executable at this host path: Graph/
 // beside it when that holds a pack index (a build tree), else the installed pack, packFromBin
 // being its place relative to the executable's folder (or absolute). Lexically normal.

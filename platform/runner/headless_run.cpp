@@ -374,6 +374,14 @@ int RunHeadless(int argc, char** argv) {
     device.SetRoot("/");
     platform::InstallDevice(&device);  // the device path is worked out under its root
     device.SetModulePath(platform::DevicePathFor(host::ExecutablePath()));
+    // The headless device lays no folder over another: the game can only be told.
+    const std::string why = host::WhyTheGameCannotReach(host::ExecutablePath());
+    if (!why.empty()) {
+      std::fprintf(stderr,
+                   "razezade: %s; the run has no pack and no records. Give it --root DIR, or "
+                   "move the game to a folder with a shorter path in UTF-8\n",
+                   why.c_str());
+    }
     graphDirectory = host::PackFolder("");
   }
   // The game says nothing of a pack it cannot use; the host does, before the run, having looked

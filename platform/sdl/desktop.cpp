@@ -101,7 +101,7 @@ int RunDesktop(int argc, char** argv) {
   // The game says nothing of a pack it cannot use; the host tells the player, in the terminal and
   // on the screen, before the game shows whatever it makes of it.
   const rz::pack::PackVerdict pack = rz::pack::ReportPack(
-      options.root.empty() ? "/" : options.root, device.PackDirectory(),
+      device.PackCheckRoot(), device.PackDirectory(),
       options.root.empty() ? "installed, or Graph/ beside the executable" : host::kPackUnderRoot);
   if (!pack.message.empty()) {
     device.Tell(pack.message, "RazezAde: the pack cannot be played",

@@ -52,8 +52,13 @@ SdlDevice::SdlDevice(DesktopOptions options)
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
       settings_(options_.settingsPath.empty() ? live::DefaultSettingsPath() : options_.settingsPath) {
   if (options_.root.empty()) {
-    std::string executable = host::ExecutablePath();
-    std::string directory = executable.substr(0, executable.rfind('/') + 1);
+    const std::string executable = ExecutablePath();
+    // A folder whose path the game cannot hold (too long, no UTF-8) is never named to it: the
+    // game is seen at \razezade.exe, and its data directory, \Graph\, is laid over the pack and
+    // the player's folder all the same, so nothing of the host's /Graph is ever touched.
+    fitsTheGame_ = host::WhyTheGameCannotReach(executable).empty();
+    const std::string directory =
+        fitsTheGame_ ? executable.substr(0, executable.rfind('/') + 1) : std::string("/");
     std::string noSaves;
     std::string saves = DefaultSavesDirectory(&noSaves);
     playerFiles_ = std::make_unique<PlayerFiles>(
@@ -290,7 +295,7 @@ std::u16string SdlDevice::ModulePath() {
   if (!options_.root.empty()) {
     return u"\\razezade.exe";
   }
-  std::u16string path = DevicePathFor(host::ExecutablePath());
+  std::u16string path = fitsTheGame_ ? DevicePathFor(ExecutablePath()) : std::u16string();
   return path.empty() ? std::u16string(u"\\razezade.exe") : path;
 }
 
@@ -330,6 +335,17 @@ void SdlDevice::FileCallFailed(const char* operation, const std::string& hostPat
 
 std::string SdlDevice::PackDirectory() const {
   return playerFiles_ != nullptr ? playerFiles_->PackDirectory() : options_.root + "/Graph";
+}
+
+std::string SdlDevice::ExecutablePath() const {
+  return options_.executable.empty() ? host::ExecutablePath() : options_.executable;
+}
+
+std::string SdlDevice::PackCheckRoot() const {
+  if (!options_.root.empty()) {
+    return options_.root;
+  }
+  return fitsTheGame_ ? std::string("/") : PackDirectory();
 }
 
 std::string SdlDevice::SavesDirectory() const {

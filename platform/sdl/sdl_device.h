@@ -34,6 +34,7 @@ struct DesktopOptions {
   std::string root;         // the device's "\" on the host; empty: the host's "/"
   live::DisplayLayout layout;     // what GXGetDisplayProperties reports
   std::string settingsPath; // empty: the XDG default
+  std::string executable;   // the executable's host path; empty: the running one (tests set it)
   AudioRequest audio;
 };
 
@@ -58,6 +59,9 @@ class SdlDevice : public Device {
   // folder (empty: none), or with a root, the data directory under it for both.
   std::string PackDirectory() const;
   std::string SavesDirectory() const;
+  // The folder the pack is checked from as the game will open it: the root, else the host's "/",
+  // or the pack's own folder when the game is never told the real path (one it cannot hold).
+  std::string PackCheckRoot() const;
   const std::string& Failure() const { return failure_; }
 
   // Called after each display copy with its 1-based number, before the game dispatches messages;
@@ -132,6 +136,7 @@ class SdlDevice : public Device {
   SingleInstance* Instance();
   void Warn(const std::string& message);
   void Fail(const std::string& message);
+  std::string ExecutablePath() const;
   void CheckSaves();
   void TellRecordsLost(const std::string& why);
   void TellSettingsFaults(const live::SettingsFile& file);
@@ -157,6 +162,7 @@ class SdlDevice : public Device {
   bool packWithheld_ = false;
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<PlayerFiles> playerFiles_;  // null with a root: everything stays under it
+  bool fitsTheGame_ = true;  // the executable's real path is one the game can hold
   bool instanceFailed_ = false;
   bool serving_ = false;
   std::map<std::string, bool> warned_;

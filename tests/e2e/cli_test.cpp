@@ -384,6 +384,28 @@ TEST_F(InstalledCopy, AMissingPackIsReportedButTheGameStillRuns) {
   EXPECT_EQ(trace.end, "frames");
 }
 
+// A headless run from a folder the game's paths cannot hold says so and how to mend it, instead of
+// playing on silently without its pack.
+TEST(UnreachableFolder, AFolderTheGamesPathsCannotHoldIsSaid) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"/" + std::string(150, 'd') + "/" + std::string(150, 'e'), "characters long"},
+      {"/caf\xe9", "not valid UTF-8"},
+  };
+  for (const auto& [folder, said] : cases) {
+    SCOPED_TRACE(said);
+    TempDir work;
+    const std::string bin = work.Path() + folder;
+    fs::create_directories(bin);
+    fs::copy_file(GameBinary(), bin + "/razezade");
+    const RunResult run = RunProgram({bin + "/razezade", "--headless", "--frames", "2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--root DIR, or move the game to a folder with a shorter path"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 // ---- the desktop's libraries ----------------------------------------------------------------------
 
 bool HasDesktopModule() {

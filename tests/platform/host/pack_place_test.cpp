@@ -64,3 +64,36 @@ TEST(PackPlace, AMissingPackIsSaidFileByFile) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ReachCase {
+  const char* name;
+  std::string executable;
+  const char* said;  // "" when the game can name its folder's files
+};
+
+TEST(PackPlace, AFolderTheGameCannotNameIsSaidWhy) {
+  // The folder, "\Graph\" and "KQhighscore.tmp" with its terminator fill the game's 262 units.
+  const std::string fits = "/" + std::string(238, 'f') + "/razezade";
+  const ReachCase cases[] = {
+      {"a short path", "/usr/games/razezade", ""},
+      {"the longest folder that fits", fits, ""},
+      {"one character more", "/" + std::string(239, 'f') + "/razezade", "240 characters long"},
+      {"a 300-character path", "/" + std::string(300, 'p') + "/razezade", "301 characters long"},
+      {"UTF-8 counts by character", "/home/caf\xc3\xa9/razezade", ""},
+      {"a folder name that is no UTF-8", "/home/caf\xe9/razezade", "not valid UTF-8"},
+      {"an executable's name that is no UTF-8", "/home/razezade\xff", "not valid UTF-8"},
+  };
+  for (const ReachCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string why = host::WhyTheGameCannotReach(c.executable);
+    if (c.said[0] == 0) {
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_NE(why.find(c.said), std::string::npos) << why;
+    }
+  }
+}
+
+}  // namespace

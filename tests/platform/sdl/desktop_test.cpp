@@ -120,3 +120,41 @@ TEST_F(DesktopFailure, AMissingPackIsSaidAndTheGameRunsWithoutIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game installed where its own paths cannot name the folder (longer than they hold, or no
+// UTF-8) still finds its pack: the desktop never names that folder to it.
+TEST_F(DesktopFailure, AFolderTheGamesPathsCannotHoldStillPlaysWithItsPack) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"a short folder", "/short"},
+      {"a 300-character folder", "/" + std::string(150, 'd') + "/" + std::string(150, 'e')},
+      {"a folder name that is no UTF-8", "/caf\xe9"},
+  };
+  for (const auto& [name, folder] : cases) {
+    SCOPED_TRACE(name);
+    const std::string installed = dir_.Path() + folder;
+    ASSERT_TRUE(MakeGameRoot(installed));
+    platform::sdl::DesktopOptions options;
+    options.mute = true;
+    options.executable = installed + "/razezade";
+    auto titleShown = [](platform::sdl::SdlDevice& device) {
+      return std::vector<ChildStep>{
+          {"the title screen is drawn",
+           [&device](int copy, int) {
+             const uint16_t* frame = device.Window().LastShown();
+             return copy > 5 && std::any_of(frame, frame + 176 * 220, [](uint16_t p) { return p != 0; });
+           },
+           100},
+          {"closed", [](int, int) {
+             platform::RequestClose();
+             return true;
+           }}};
+    };
+    ChildResult result = RunGameInChild(options, titleShown, dir_.Path() + "/child.log");
+    ASSERT_TRUE(result.exited) << result.log;
+    EXPECT_EQ(result.code, 0) << result.log;
+  }
+}
+
+}  // namespace
