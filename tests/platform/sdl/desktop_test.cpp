@@ -158,3 +158,40 @@ TEST_F(DesktopFailure, AFolderTheGamesPathsCannotHoldStillPlaysWithItsPack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without an absolute HOME or XDG_DATA_HOME the records are kept nowhere on disk: an installed
+// game never creates them beside its pack, even where the prefix could be written.
+TEST_F(DesktopFailure, WithoutAHomeTheInstalledPrefixIsLeftUntouched) {
+  const std::string prefix = dir_.Path() + "/prefix";
+  ASSERT_TRUE(MakeGameRoot(prefix + "/share/razezade"));  // the pack in share/razezade/Graph
+  std::filesystem::create_directories(prefix + "/bin");
+  platform::sdl::DesktopOptions options;
+  options.mute = true;
+  options.executable = prefix + "/bin/razezade";
+  unsetenv("XDG_DATA_HOME");
+  const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  unsetenv("HOME");
+  auto toTheTitle = [](platform::sdl::SdlDevice& device) {
+    return std::vector<ChildStep>{{"the title screen is drawn", [&device](int copy, int) {
+                                     const uint16_t* frame = device.Window().LastShown();
+                                     if (copy < 5 || std::all_of(frame, frame + 176 * 220,
+                                                                 [](uint16_t p) { return p == 0; })) {
+                                       return false;
+                                     }
+                                     platform::RequestClose();
+                                     return true;
+                                   }}};
+  };
+  ChildResult result = RunGameInChild(options, toTheTitle, dir_.Path() + "/child.log");
+  setenv("HOME", home.c_str(), 1);
+  ASSERT_TRUE(result.exited) << result.log;
+  EXPECT_EQ(result.code, 0) << result.log;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix)) {
+    EXPECT_EQ(entry.path().filename().string().rfind("KQhighscore", 0), std::string::npos)
+        << entry.path() << " was written under the prefix";
+  }
+}
+
+}  // namespace
