@@ -51,6 +51,9 @@ GameView ReadGameView() {
                                          : Outcome::Solved;
   view.bestTime = PlayState == SolvedTimeAndFlips || PlayState == SolvedTime;
   view.bestFlips = PlayState == SolvedTimeAndFlips || PlayState == SolvedFlips;
+  view.selectorColumn = Selector.x / CellPixels;
+  view.selectorRow = Selector.y / CellPixels;
+  view.selectorMoving = Selector.stepsLeft != 0;
   return view;
 }
 

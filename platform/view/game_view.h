@@ -26,8 +26,11 @@ struct GameView {
   int32_t flips;
   int32_t lightsOn;  // cells of the board that are on
   Outcome outcome;
-  bool bestTime;   // the solve set a new best time
-  bool bestFlips;  // the solve set a new fewest flips
+  bool bestTime;           // the solve set a new best time
+  bool bestFlips;          // the solve set a new fewest flips
+  int32_t selectorColumn;  // the board cell the selector is on, or is leaving
+  int32_t selectorRow;
+  bool selectorMoving;  // between two cells: the game takes no key for it
 };
 
 // The state as it stands, read between frames.

@@ -22,6 +22,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rz_touch(int button, int down) {
   device->Queue(platform::web::WebDevice::TouchSource(button), kKeys[button], down != 0);
 }
 
+// A finger on the screen itself, in the screen's pixels: a tap, or a swipe (0 up, 1 down, 2 left,
+// 3 right).
+extern "C" EMSCRIPTEN_KEEPALIVE void rz_screen_tap(int x, int y) {
+  if (platform::web::WebDevice* device = platform::web::RunningDevice()) {
+    device->QueueScreenTouch({platform::web::ScreenTouch::Kind::Tap, x, y});
+  }
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void rz_screen_swipe(int direction) {
+  platform::web::WebDevice* device = platform::web::RunningDevice();
+  if (device != nullptr && direction >= 0 && direction < 4) {
+    device->QueueScreenTouch({platform::web::ScreenTouch::Kind::Swipe, direction, 0});
+  }
+}
+
 int main() {
   static platform::web::WebDevice device;
   device.Start();

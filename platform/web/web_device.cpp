@@ -294,10 +294,59 @@ void WebDevice::PumpEvents() {
     }
   }
   PollGamepads();
+  PlayScreenTouches();
   if (filesChanged_) {
     filesChanged_ = false;
     rz_page_sync();
   }
+}
+
+// The plan reads the game view between frames, once a frame, and taps its keys through the
+// router, which holds each key-up back until a frame has seen its key-down.
+void WebDevice::PlayScreenTouches() {
+  if (screenTouches_.empty() && !touchPlan_.Busy()) {
+    return;
+  }
+  const view::GameView state = view::ReadGameView();
+  for (const ScreenTouch& touch : screenTouches_) {
+    if (touch.kind == ScreenTouch::Kind::Tap) {
+      touchPlan_.Tap(state, touch.x, touch.y);
+    } else {
+      static const view::PlanKey kArrows[] = {view::PlanKey::Up, view::PlanKey::Down,
+                                              view::PlanKey::Left, view::PlanKey::Right};
+      touchPlan_.Swipe(kArrows[touch.x]);
+    }
+  }
+  screenTouches_.clear();
+  if (plannedAtCopy_ == display_.Copies()) {
+    return;
+  }
+  plannedAtCopy_ = display_.Copies();
+  short key = 0;
+  switch (touchPlan_.Next(state, display_.Copies())) {
+    case view::PlanKey::None:
+      return;
+    case view::PlanKey::Up:
+      key = kVkUp;
+      break;
+    case view::PlanKey::Down:
+      key = kVkDown;
+      break;
+    case view::PlanKey::Left:
+      key = kVkLeft;
+      break;
+    case view::PlanKey::Right:
+      key = kVkRight;
+      break;
+    case view::PlanKey::B:
+      key = kVkB;
+      break;
+    case view::PlanKey::Start:
+      key = kVkStart;
+      break;
+  }
+  router_.Down(kScreenTouchSource, key);
+  router_.Up(kScreenTouchSource, key);
 }
 
 void WebDevice::WaitForEvents() { SleepFor(10); }

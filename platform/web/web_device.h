@@ -17,6 +17,7 @@
 #include "platform/live/recorder.h"
 #include "platform/live/settings_store.h"
 #include "platform/view/screen_text.h"
+#include "platform/view/touch_plan.h"
 
 namespace platform::web {
 
@@ -25,6 +26,15 @@ namespace platform::web {
 constexpr const char* kSettingsPath = "/settings/settings.txt";
 // The session's keys as a headless script, so that a run can be replayed and compared.
 constexpr const char* kSessionScriptPath = "/session.script";
+
+// A finger on the screen itself: a tap at (x, y) in the screen's pixels, or a swipe whose
+// direction is x (0 up, 1 down, 2 left, 3 right).
+struct ScreenTouch {
+  enum class Kind { Tap, Swipe };
+  Kind kind;
+  int x;
+  int y;
+};
 
 // Input as the page saw it, in the order it happened.
 struct PendingKey {
@@ -50,6 +60,8 @@ class WebDevice : public Device {
   // From the page's event handlers: a host key or touch button changed. Kept until the game next
   // pumps its messages.
   void Queue(int64_t source, short virtualKey, bool down);
+  // A touch on the screen, played as the key taps a player would make (platform/view/touch_plan.h).
+  void QueueScreenTouch(const ScreenTouch& touch) { screenTouches_.push_back(touch); }
   // A gamepad announced itself (the browser does so once one of its buttons is pressed): from now
   // on the pads are polled.
   void GamepadConnected() { gamepadsSeen_ = true; }
@@ -57,6 +69,7 @@ class WebDevice : public Device {
   // Sources of the touch buttons and of the keyboard's keys.
   static int64_t TouchSource(int button) { return (int64_t{1} << 40) | button; }
   static int64_t KeyboardSource(int code) { return (int64_t{2} << 40) | code; }
+  static constexpr int64_t kScreenTouchSource = int64_t{3} << 40;
 
   // Device
   DWORD TickCount() override;
@@ -90,6 +103,7 @@ class WebDevice : public Device {
   void EmitKey(bool down, short virtualKey);
   void PollGamepads();
   void Present();
+  void PlayScreenTouches();
   void Describe();
 
   live::DisplayCopy display_;
@@ -99,6 +113,9 @@ class WebDevice : public Device {
   view::ScreenText said_;  // the words the page last heard
   live::FrameClock clock_;
   std::vector<PendingKey> pending_;
+  std::vector<ScreenTouch> screenTouches_;
+  view::TouchPlan touchPlan_;
+  int plannedAtCopy_ = -1;
   live::KeyRouter router_;
   std::map<int, PadState> pads_;
   bool gamepadsSeen_ = false;

@@ -447,6 +447,35 @@
   window.addEventListener('pointerup', lift);
   window.addEventListener('pointercancel', lift);
 
+  // ---- direct touch: a tap on the screen itself, or a swipe, which the game plays as keys ----
+  // The device plans the key taps a player would make for what lies under the finger
+  // (platform/view/touch_plan.h); a finger that travels a swipe's length is one arrow instead.
+  const SWIPE = 12;  // in the screen's pixels: over half a board cell
+  let screenFinger = null;
+  function screenPoint(event) {
+    const box = canvas.getBoundingClientRect();
+    return { x: (event.clientX - box.left) * WIDTH / box.width, y: (event.clientY - box.top) * HEIGHT / box.height };
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    if (!event.isPrimary || event.button > 0) return;
+    event.preventDefault();
+    screenFinger = { id: event.pointerId, start: screenPoint(event) };
+  });
+  canvas.addEventListener('pointerup', (event) => {
+    if (screenFinger === null || screenFinger.id !== event.pointerId) return;
+    const { start } = screenFinger;
+    screenFinger = null;
+    const end = screenPoint(event);
+    const dx = end.x - start.x;
+    const dy = end.y - start.y;
+    if (Math.max(Math.abs(dx), Math.abs(dy)) >= SWIPE) {
+      Module._rz_screen_swipe(Math.abs(dx) > Math.abs(dy) ? (dx < 0 ? 2 : 3) : (dy < 0 ? 0 : 1));
+    } else {
+      Module._rz_screen_tap(Math.floor(start.x), Math.floor(start.y));
+    }
+  });
+  canvas.addEventListener('pointercancel', () => { screenFinger = null; });
+
   // ---- offline: the service worker keeps the site ----
   // Registered once the page has loaded every file it needs, so that the worker finds them in the
   // browser's cache instead of downloading the site a second time. A page that was already kept

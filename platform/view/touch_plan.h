@@ -1,0 +1,47 @@
+// Direct touch: a tap on what the screen shows, or a swipe, played as the key taps a player would
+// make for it, planned from the game view's copy of the state. The game sees only keys, so a
+// session played by touch replays headless to the same frames.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/view/game_view.h"
+
+namespace platform::view {
+
+enum class PlanKey { None, Up, Down, Left, Right, B, Start };
+
+class TouchPlan {
+ public:
+  static constexpr int kScreenWidth = 176;
+  static constexpr int kScreenHeight = 220;
+
+  // A tap at (x, y) in the screen's pixels. The title starts the game (B); a level in the list is
+  // brought to the middle row (Up or Down, one row a tap) and started (B); a board cell gets the
+  // selector (the arrows, one cell a tap) and is flipped (Start); the help screen and a finished
+  // level go back (B). Anything else is no key at all. A new touch replaces a plan not done.
+  void Tap(const GameView& view, int x, int y);
+  // A swipe is one tap of its arrow.
+  void Swipe(PlanKey arrow);
+  void Cancel() { goal_ = Goal::None; }
+  bool Busy() const { return goal_ != Goal::None; }
+
+  // Called once a frame, after its present, with the count of display copies: the key to tap now.
+  // A tap's key-up reaches the game a frame after its key-down, so the next key waits until the
+  // game has run a frame after that, and sees the state it made.
+  PlanKey Next(const GameView& view, int copies);
+
+ private:
+  enum class Goal { None, Start, Back, Arrow, Level, Cell };
+  PlanKey Hand(PlanKey key, int copies, bool last);
+
+  Goal goal_ = Goal::None;
+  PlanKey arrow_ = PlanKey::None;
+  int32_t level_ = 0;
+  int32_t column_ = 0;
+  int32_t row_ = 0;
+  bool handedAny_ = false;
+  int handedAt_ = 0;
+};
+
+}  // namespace platform::view

@@ -1,0 +1,145 @@
+// Direct touch is played as the key taps a player would make: each case taps the screen on a view
+// of the game, then steps the view as the game would move after each key, two frames a key.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/view/game_view.h"
+#include "platform/view/touch_plan.h"
+
+namespace {
+
+using platform::view::GameView;
+using platform::view::Outcome;
+using platform::view::PlanKey;
+using platform::view::Shown;
+using platform::view::TouchPlan;
+
+char Name(PlanKey key) {
+  switch (key) {
+    case PlanKey::Up: return 'U';
+    case PlanKey::Down: return 'D';
+    case PlanKey::Left: return 'L';
+    case PlanKey::Right: return 'R';
+    case PlanKey::B: return 'B';
+    case PlanKey::Start: return 'S';
+    case PlanKey::None: break;
+  }
+  return '.';
+}
+
+// What the game does with a key, as far as the plan can see it.
+void Apply(GameView* view, PlanKey key) {
+  switch (key) {
+    case PlanKey::B:
+      view->screen = view->screen == Shown::Title ? Shown::LevelSelect
+                     : view->screen == Shown::LevelSelect ? Shown::Play
+                     : view->screen == Shown::Help        ? Shown::Play
+                                                          : Shown::Title;
+      break;
+    case PlanKey::Up:
+    case PlanKey::Down: {
+      const int step = key == PlanKey::Up ? -1 : 1;
+      if (view->screen == Shown::LevelSelect) {
+        view->chosenLevel += step;
+      } else {
+        view->selectorRow += step;
+      }
+      break;
+    }
+    case PlanKey::Left: view->selectorColumn -= 1; break;
+    case PlanKey::Right: view->selectorColumn += 1; break;
+    case PlanKey::Start:
+      if (view->screen == Shown::LevelSelect) {
+        view->screen = Shown::Play;
+      } else {
+        view->flips += 1;
+      }
+      break;
+    case PlanKey::None: break;
+  }
+}
+
+GameView On(Shown screen) {
+  GameView view{};
+  view.screen = screen;
+  view.chosenLevel = 2;
+  view.levelsShown = 99;
+  view.outcome = Outcome::Playing;
+  return view;
+}
+
+struct Case {
+  const char* name;
+  GameView view;
+  int x;
+  int y;
+  const char* keys;  // the keys handed out, one each second frame ('.' for none)
+};
+
+TEST(TouchPlan, TapsAreTheKeysAPlayerWouldPress) {
+  GameView atCell = On(Shown::Play);
+  atCell.selectorColumn = 5;
+  atCell.selectorRow = 6;
+  GameView solved = On(Shown::Play);
+  solved.outcome = Outcome::Solved;
+  GameView listTop = On(Shown::LevelSelect);
+  listTop.chosenLevel = 0;
+  const Case cases[] = {
+      {"the title starts the game", On(Shown::Title), 88, 100, "B."},
+      {"the middle row starts its level", On(Shown::LevelSelect), 88, 38 + 2 * 33 + 4, "B."},
+      {"the bottom row: two rows down, then B", On(Shown::LevelSelect), 20, 38 + 4 * 33 + 20, "DDB."},
+      {"the top row: two rows up, then B", On(Shown::LevelSelect), 20, 31, "UUB."},
+      {"above the list is no row", On(Shown::LevelSelect), 20, 20, "."},
+      {"a row with no level is nothing", listTop, 20, 38 + 0 * 33, "."},
+      {"a cell: across, then down, then a flip", On(Shown::Play), 3 * 22 + 5, 2 * 22 + 21, "RRRDDS."},
+      {"a cell up and left of the selector", atCell, 4 * 22, 4 * 22, "LUUS."},
+      {"the selector's own cell flips", atCell, 5 * 22 + 1, 6 * 22 + 1, "S."},
+      {"the status bar is no cell", On(Shown::Play), 88, 200, "."},
+      {"a finished level goes back to the title", solved, 88, 88, "B."},
+      {"help goes back to play", On(Shown::Help), 88, 88, "B."},
+      {"outside the screen is nothing", On(Shown::Title), 176, 100, "."},
+  };
+  for (const Case& c : cases) {
+    GameView view = c.view;
+    TouchPlan plan;
+    plan.Tap(view, c.x, c.y);
+    std::string keys;
+    for (int copies = 10; copies < 10 + 2 * 8 && keys.size() < std::string(c.keys).size(); ++copies) {
+      PlanKey key = plan.Next(view, copies);
+      if (copies % 2 == 1 && key != PlanKey::None) {
+        keys += '!';  // a key a frame too soon
+      }
+      if (copies % 2 == 0) {
+        keys += Name(key);
+      }
+      Apply(&view, key);
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_FALSE(plan.Busy()) << c.name;
+  }
+}
+
+TEST(TouchPlan, WaitsWhileTheSelectorMovesAndDropsAPlanWhenTheScreenChanges) {
+  GameView view = On(Shown::Play);
+  TouchPlan plan;
+  plan.Tap(view, 30, 0);  // one cell right
+  EXPECT_EQ(plan.Next(view, 1), PlanKey::Right);
+  view.selectorMoving = true;
+  EXPECT_EQ(plan.Next(view, 3), PlanKey::None);
+  EXPECT_EQ(plan.Next(view, 5), PlanKey::None);
+  view.selectorMoving = false;
+  view.selectorColumn = 1;
+  EXPECT_EQ(plan.Next(view, 7), PlanKey::Start);
+
+  plan.Tap(view, 100, 0);
+  view.screen = Shown::Help;  // the player pressed A meanwhile
+  EXPECT_EQ(plan.Next(view, 20), PlanKey::None);
+  EXPECT_FALSE(plan.Busy());
+
+  plan.Swipe(PlanKey::Left);
+  EXPECT_EQ(plan.Next(view, 30), PlanKey::Left);
+  EXPECT_FALSE(plan.Busy());
+}
+
+}  // namespace
