@@ -57,7 +57,7 @@ EventWait::~EventWait() {
 }
 
 void EventWait::WatchWindow(SDL_Window* window) {
-  displayFd_ = -1;
+  ForgetWindow();
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
@@ -66,6 +66,7 @@ void EventWait::WatchWindow(SDL_Window* window) {
 #if defined(RZ_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
   if (info.subsystem == SDL_SYSWM_X11) {
     displayFd_ = ConnectionNumber(info.info.x11.display);
+    x11Display_ = info.info.x11.display;
   }
 #endif
 #if defined(SDL_VIDEO_DRIVER_WAYLAND)
@@ -73,6 +74,15 @@ void EventWait::WatchWindow(SDL_Window* window) {
     displayFd_ = WaylandFd(info.info.wl.display);
   }
 #endif
+}
+
+bool EventWait::DisplayMayHaveEvents() const {
+#if defined(RZ_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+  if (x11Display_ != nullptr) {
+    return XEventsQueued(static_cast<Display*>(x11Display_), QueuedAfterReading) > 0;
+  }
+#endif
+  return true;
 }
 
 bool EventWait::WaitUntil(int64_t until) {

@@ -23,7 +23,13 @@ class EventWait {
   // Watches the connection that the window's events come through, where SDL tells which (X11,
   // Wayland); elsewhere the rest wakes for Wake() alone, and input waits for the next pump.
   void WatchWindow(SDL_Window* window);
-  void ForgetWindow() { displayFd_ = -1; }
+  void ForgetWindow() {
+    displayFd_ = -1;
+    x11Display_ = nullptr;
+  }
+  // Whether the display connection may hold something for SDL's pump: always, unless it is an X
+  // connection whose queue and socket both hold nothing (one read that finds nothing).
+  bool DisplayMayHaveEvents() const;
 
   // Blocks until `until` on MonotonicNanos(), or until something is ready to be pumped or served:
   // true when woken early for that.
@@ -36,6 +42,7 @@ class EventWait {
  private:
   int wakeFd_ = -1;
   int displayFd_ = -1;
+  void* x11Display_ = nullptr;
   uint64_t earlyWakes_ = 0;
 };
 

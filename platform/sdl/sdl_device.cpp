@@ -606,8 +606,18 @@ void SdlDevice::PumpEvents() {
   if (!sdlStarted_) {
     return;
   }
+  // SDL's pump reads the display connection four times over and polls for gamepads coming and
+  // going, the most a frame at rest costs. So it runs when the connection holds something, while a
+  // gamepad is open (its state is read in the pump), and every few frames for one plugged in;
+  // what SDL or another thread queues meanwhile waits in SDL's queue for the drain below.
+  constexpr int kPumpAtLeastEvery = 8;
+  if (!controllers_.empty() || ++presentsUnpumped_ >= kPumpAtLeastEvery ||
+      wait_.DisplayMayHaveEvents()) {
+    SDL_PumpEvents();
+    presentsUnpumped_ = 0;
+  }
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     Handle(event);
   }
   if (!boxes_.empty()) {

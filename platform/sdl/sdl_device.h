@@ -149,6 +149,7 @@ class SdlDevice : public Device {
   EventWait wait_;
   live::FrameClock clock_;
   bool resting_ = false;  // input that comes now is dispatched in the next copy's present
+  int presentsUnpumped_ = 0;  // pumps that left SDL's own pump out
   live::DisplayCopy display_;
   DesktopWindow window_;
   HWND shownWindow_ = nullptr;  // the game window the SDL window stands for
