@@ -8,6 +8,7 @@
 #include "assets/picture.h"
 #include "assets/records.h"
 #include "draw/back_buffer.h"
+#include "draw/draw_memory.h"
 #include "draw/font.h"
 #include "game/frame_loop.h"
 #include "shell/display.h"
@@ -32,7 +33,9 @@ Rgb565* AllocatePicture(int w, int h) {
   return static_cast<Rgb565*>(calloc(static_cast<size_t>(w) * h, sizeof(Rgb565)));
 }
 
-void AllocateClip(SoundClip& clip) { clip.bytes = static_cast<uint8_t*>(calloc(clip.blockSize, 1)); }
+void AllocateClip(SoundClip& clip) {
+  clip.bytes = static_cast<uint8_t*>(calloc(clip.blockSize, 1));
+}
 
 void ReadClip(const char* name, SoundClip& clip) {
   if (clip.bytes != nullptr) ReadPackEntry(name, clip.bytes, clip.blockSize);
@@ -43,7 +46,15 @@ void ReleaseClip(SoundClip& clip) {
   clip.bytes = nullptr;
 }
 
+// Decoded once and never changed, so the back buffer may take a picture drawn again where it lies
+// already as drawn.
+void DecodeKeptPicture(const char* name, int w, int h, Rgb565* picture) {
+  DecodePicture(name, w, h, picture);
+  KeepPicture(picture, static_cast<size_t>(w) * h);
+}
+
 void ReleasePicture(Rgb565*& picture) {
+  ForgetPicture(picture);
   free(picture);
   picture = nullptr;
 }
@@ -68,10 +79,10 @@ void LoadAssets() {
   ClearBackBuffer(0);
 
   // Without a data directory the pack stays closed and every entry reads as missing.
-  const bool haveIndexPath = DataDirectory[0] != 0 &&
-                             JoinPath(DataDirectory, TEXT("vornsel.idx"), PackIndexPath);
-  const bool haveDataPath = DataDirectory[0] != 0 &&
-                            JoinPath(DataDirectory, TEXT("vornsel.dat"), PackDataPath);
+  const bool haveIndexPath =
+      DataDirectory[0] != 0 && JoinPath(DataDirectory, TEXT("vornsel.idx"), PackIndexPath);
+  const bool haveDataPath =
+      DataDirectory[0] != 0 && JoinPath(DataDirectory, TEXT("vornsel.dat"), PackDataPath);
   if (haveIndexPath && haveDataPath) OpenPack(PackIndexPath, PackDataPath, 0);
 
   LoadFont("font.tga");
@@ -83,13 +94,13 @@ void LoadAssets() {
   ReadClip("select.wav", SelectClip);
   ReadClip("click.wav", ClickClip);
 
-  DecodePicture("front.tga", 176, 220, TitlePicture);
-  DecodePicture("levelselect.tga", 176, 220, LevelSelectPicture);
-  DecodePicture("help.tga", 176, 220, HelpPicture);
-  DecodePicture("game.tga", 176, 44, StatusBarPicture);
-  DecodePicture("green.tga", 22, 22, OnTile);
-  DecodePicture("blue.tga", 22, 22, OffTile);
-  DecodePicture("selector.tga", 22, 22, SelectorTile);
+  DecodeKeptPicture("front.tga", 176, 220, TitlePicture);
+  DecodeKeptPicture("levelselect.tga", 176, 220, LevelSelectPicture);
+  DecodeKeptPicture("help.tga", 176, 220, HelpPicture);
+  DecodeKeptPicture("game.tga", 176, 44, StatusBarPicture);
+  DecodeKeptPicture("green.tga", 22, 22, OnTile);
+  DecodeKeptPicture("blue.tga", 22, 22, OffTile);
+  DecodeKeptPicture("selector.tga", 22, 22, SelectorTile);
 
   ResetRecords();
   LoadRecords();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "draw/rgb565.h"
 
@@ -23,3 +24,8 @@ void BlitRect(const Rgb565* source, int w, int h, int x, int y, int keyed);
 // Copies count pixels between two runs that do not overlap, as memcpy would: the frame's whole
 // pictures, the status bar, the display copy and the tiles' rows all go through it.
 void CopyPixelRun(Rgb565* to, const Rgb565* from, size_t count);
+
+// An 8 x 8 grid of square cells of cellPixels (at most 8), cell (x, y) in `on` where bit
+// 8 * y + x of cells is set and in `off` elsewhere, drawn a row at a time; pixels outside the
+// buffer are left out.
+void DrawCellGrid(uint64_t cells, int cellPixels, Rgb565 on, Rgb565 off, int x, int y);

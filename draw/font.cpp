@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #if defined(__SSE2__) && !defined(RZ_PORTABLE_DRAWING)
 #include <emmintrin.h>
@@ -9,6 +10,7 @@
 
 #include "assets/picture.h"
 #include "draw/back_buffer.h"
+#include "draw/draw_memory.h"
 
 Rgb565* FontSheet = nullptr;
 const char FontAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890.,'!()* ";
@@ -214,14 +216,62 @@ void DrawCellScaled(const Rgb565* cell, int w, int h, int64_t x, int64_t y, Rgb5
   }
 }
 
-// Normal size takes the cell's even rows only: the scaled glyph at 16 x 20 does just that.
-void DrawCell(const Rgb565* cell, int64_t x, int64_t y, Rgb565* target) {
-  DrawCellScaled(cell, GlyphWidth, GlyphHeight, x, y, target);
+// Text in the back buffer is noted there; text wholly inside it is remembered, so that the same
+// text at the same place, with nothing drawn over it since, is not drawn again.
+void DrawCharacters(const char* text, int w, int h, int x, int y, Rgb565* target) {
+  for (int64_t k = 0; text[k] != 0; ++k) {
+    const Rgb565* cell = GlyphCell(text[k]);
+    if (cell != nullptr) DrawCellScaled(cell, w, h, x + int64_t{w} * k, y, target);
+  }
+}
+
+constexpr size_t RememberedTextLength = 16;
+
+void DrawTextInto(const char* text, int w, int h, int x, int y, Rgb565* target) {
+  if (target != BackBuffer) {
+    DrawCharacters(text, w, h, x, y, target);
+    return;
+  }
+  const size_t length = std::strlen(text);
+  // The last glyph's shadow reaches one row down and one column right of its box.
+  const int64_t right = int64_t{x} + int64_t{w} * static_cast<int64_t>(length) + 1;
+  const int64_t bottom = int64_t{y} + h + 1;
+  if (x >= 0 && y >= 0 && right <= ScreenWidth && bottom <= ScreenHeight &&
+      length <= RememberedTextLength) {
+    DrawRequest request = {RequestText, x, y, w, h, FontSheet, {0, 0, 0, 0}};
+    std::memcpy(request.detail, text, length);
+    if (DrawStillStands(&request, x, y, static_cast<int>(right), static_cast<int>(bottom))) return;
+    BeforeBackBufferWrite(x, y, static_cast<int>(right), static_cast<int>(bottom));
+    DrawCharacters(text, w, h, x, y, target);
+    DrawDone(&request, x, y, static_cast<int>(right), static_cast<int>(bottom));
+    return;
+  }
+  // Text over an edge runs on into other rows: every row between its first and last write.
+  const int64_t first = int64_t{y} * ScreenWidth + x;
+  const int64_t last = first + int64_t{h} * ScreenWidth + int64_t{w} * static_cast<int64_t>(length);
+  const int64_t from = first < 0 ? 0 : first;
+  const int64_t to = last >= TargetPixels ? TargetPixels - 1 : last;
+  const bool writes = from <= to && length > 0;
+  const int firstRow = static_cast<int>(from / ScreenWidth);
+  const int endRow = static_cast<int>(to / ScreenWidth) + 1;
+  if (writes) BeforeBackBufferWrite(0, firstRow, ScreenWidth, endRow);
+  DrawCharacters(text, w, h, x, y, target);
+  if (writes) NoteBackBufferWrite(0, firstRow, ScreenWidth, endRow);
+}
+
+// The font's part in drawing a remembered text once more.
+void RedoTextRequest(const DrawRequest* request) {
+  if (BackBuffer == nullptr) return;
+  char text[RememberedTextLength + 1] = {};
+  std::memcpy(text, request->detail, RememberedTextLength);
+  DrawCharacters(text, request->w, request->h, request->x, request->y, BackBuffer);
 }
 
 }  // namespace
 
 void LoadFont(const char* name) {
+  ForgetDraws();  // text drawn from the earlier sheet may look different now
+  RedoText = RedoTextRequest;
   free(FontSheet);
   FontSheet = static_cast<Rgb565*>(calloc(FontSheetWidth * FontSheetHeight, sizeof(Rgb565)));
   if (FontSheet != nullptr) DecodePicture(name, FontSheetWidth, FontSheetHeight, FontSheet);
@@ -234,36 +284,32 @@ void LoadFont(const char* name) {
 }
 
 void ReleaseFont() {
+  ForgetDraws();
   ForgetScaledGlyphs();
   free(FontSheet);
   FontSheet = nullptr;
 }
 
+// A glyph on its own draws as a text of one character.
 void DrawGlyph(char ch, int x, int y, Rgb565* target) {
-  const Rgb565* cell = GlyphCell(ch);
-  if (cell == nullptr || target == nullptr) return;
-  DrawCell(cell, x, y, target);
+  if (GlyphCell(ch) == nullptr || target == nullptr) return;
+  const char text[2] = {ch, 0};
+  DrawTextInto(text, GlyphWidth, GlyphHeight, x, y, target);
 }
 
 void DrawGlyphScaled(char ch, int w, int h, int x, int y, Rgb565* target) {
-  const Rgb565* cell = GlyphCell(ch);
-  if (cell == nullptr || target == nullptr || w <= 0 || h <= 0) return;
-  DrawCellScaled(cell, w, h, x, y, target);
+  if (GlyphCell(ch) == nullptr || target == nullptr || w <= 0 || h <= 0) return;
+  const char text[2] = {ch, 0};
+  DrawTextInto(text, w, h, x, y, target);
 }
 
+// Normal size is the scaled glyph at 16 x 20, which takes the cell's even rows only.
 void DrawText(const char* text, int x, int y, Rgb565* target) {
   if (text == nullptr || target == nullptr) return;
-  // Every character takes its advance, with a glyph or without.
-  for (int64_t k = 0; text[k] != 0; ++k) {
-    const Rgb565* cell = GlyphCell(text[k]);
-    if (cell != nullptr) DrawCell(cell, x + GlyphWidth * k, y, target);
-  }
+  DrawTextInto(text, GlyphWidth, GlyphHeight, x, y, target);
 }
 
 void DrawTextScaled(const char* text, int w, int h, int x, int y, Rgb565* target) {
   if (text == nullptr || target == nullptr || w <= 0 || h <= 0) return;
-  for (int64_t k = 0; text[k] != 0; ++k) {
-    const Rgb565* cell = GlyphCell(text[k]);
-    if (cell != nullptr) DrawCellScaled(cell, w, h, x + int64_t{w} * k, y, target);
-  }
+  DrawTextInto(text, w, h, x, y, target);
 }

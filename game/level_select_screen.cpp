@@ -31,19 +31,15 @@ void CopyLevelSelectPicture() {
   }
 }
 
+// Two pixels a cell, drawn by rows.
 void DrawPreview(int level, int left, int top) {
-  Rgb565* target = BackBufferPixels();
+  uint64_t cells = 0;  // cell (x, y) in bit 8 * y + x
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const Rgb565 colour =
-          LevelTable[LevelCellOffset(x, y, level)] != 0 ? PreviewOnColour : PreviewOffColour;
-      Rgb565* pixel = target + (top + 2 * y) * ScreenWidth + left + 2 * x;
-      pixel[0] = colour;
-      pixel[1] = colour;
-      pixel[ScreenWidth] = colour;
-      pixel[ScreenWidth + 1] = colour;
+      if (LevelTable[LevelCellOffset(x, y, level)] != 0) cells |= uint64_t{1} << (8 * y + x);
     }
   }
+  DrawCellGrid(cells, 2, PreviewOnColour, PreviewOffColour, left, top);
 }
 
 void DrawRecordNumber(int32_t value, int x, int y) {

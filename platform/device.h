@@ -69,7 +69,13 @@ class Device {
   virtual void FileCallFailed(const char* /*operation*/, const std::string& /*hostPath*/,
                               int /*error*/) {}
 
-  // Display: opened by GXOpenDisplay, drawn between GXBeginDraw and GXEndDraw.
+  // Display: opened by GXOpenDisplay, drawn between GXBeginDraw and GXEndDraw. The game copies
+  // only the rows it changed since its last copy, so the display memory must keep what the game
+  // put there. A device that moves it or lays it out anew (a resized window, a switch to full
+  // screen, other pitches) reports it: another frame address from BeginDraw, or other values
+  // from Display(). One that loses what the memory holds in place marks the main window for a
+  // repaint (InvalidateWindow) when it pumps events; the game copies whole frames while one
+  // waits.
   virtual bool OpenDisplay(HWND window) = 0;
   virtual DisplayMemory Display() = 0;
   virtual void* BeginDraw() = 0;

@@ -10,6 +10,7 @@
 #endif
 
 #include "draw/back_buffer.h"
+#include "draw/draw_memory.h"
 
 LONG DisplayXPitch = 0;
 LONG DisplayYPitch = 0;
@@ -44,17 +45,20 @@ void CopyPixelByPixel(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int col
   }
 }
 
-// Rows of the display run along the x axis: each row of the picture is one run of memory.
-void CopyRows(intptr_t rowStart, intptr_t yStep, int columns, int rows) {
-  const Rgb565* source = BackBuffer;
+// Rows of the display run along the x axis: each row of the picture is one run of memory. Rows
+// first to last - 1 are copied.
+void CopyRows(intptr_t rowStart, intptr_t yStep, int columns, int first, int last) {
+  rowStart += first * yStep;
+  const Rgb565* source = BackBuffer + first * ScreenWidth;
   // Rows back to back with no gap are the whole picture as one run.
   if (yStep == 2 * static_cast<intptr_t>(columns) && columns == ScreenWidth &&
       (rowStart & 1) == 0) {
-    CopyPixelRun(reinterpret_cast<Rgb565*>(rowStart), source, static_cast<size_t>(columns) * rows);
+    CopyPixelRun(reinterpret_cast<Rgb565*>(rowStart), source,
+                 static_cast<size_t>(columns) * (last - first));
     return;
   }
   const bool aligned = (rowStart & 1) == 0;  // the steps are even
-  for (int y = 0; y < rows; ++y, rowStart += yStep, source += ScreenWidth) {
+  for (int y = first; y < last; ++y, rowStart += yStep, source += ScreenWidth) {
     if (aligned) {
       CopyPixelRun(reinterpret_cast<Rgb565*>(rowStart), source, static_cast<size_t>(columns));
     } else {
@@ -135,9 +139,11 @@ bool CopyHalfTileTurned(intptr_t topLeft, intptr_t xStep, bool upwards, const Rg
 #endif
 }
 
-void CopyColumns(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int columns, int rows) {
+// The tiles' rows from first (a multiple of the tile) up to last; rows is the picture's last row.
+void CopyColumns(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int columns, int rows,
+                 int first, int last) {
   const bool upwards = yStep < 0;
-  for (int ty = 0; ty < rows; ty += Tile) {
+  for (int ty = first; ty < last && ty < rows; ty += Tile) {
     for (int tx = 0; tx < columns; tx += Tile) {
       const intptr_t topLeft = rowStart + ty * yStep + tx * xStep;
       const Rgb565* source = BackBuffer + ty * ScreenWidth + tx;
@@ -163,21 +169,101 @@ void CopyColumns(intptr_t rowStart, intptr_t xStep, intptr_t yStep, int columns,
 
 intptr_t Magnitude(intptr_t value) { return value < 0 ? -value : value; }
 
+// How the copy goes for the display's pitches.
+enum CopyWay { ByRows, ByColumns, PixelByPixel };
+
+CopyWay WayFor(intptr_t xStep, intptr_t yStep, int rows) {
+  if (xStep == 2) return ByRows;
+  // Columns that do not touch each other may be written in any order.
+  if (Magnitude(yStep) == 2 && Magnitude(xStep) >= 2 * static_cast<intptr_t>(rows)) {
+    return ByColumns;
+  }
+  return PixelByPixel;
+}
+
+intptr_t FirstRowAddress(uint8_t* frame) {
+  return reinterpret_cast<intptr_t>(frame) + (DisplayYPitch < 0 ? BottomUpRowOffset : 0);
+}
+
 // Writes the top-left columns x rows of the back buffer. Addresses are worked as integers: only
 // the ones inside the display's extent are ever turned into a store.
 void CopyPixels(uint8_t* frame, int columns, int rows) {
-  intptr_t xStep = PixelStep(DisplayXPitch);
-  intptr_t yStep = PixelStep(DisplayYPitch);
-  intptr_t rowStart =
-      reinterpret_cast<intptr_t>(frame) + (DisplayYPitch < 0 ? BottomUpRowOffset : 0);
-  if (xStep == 2) {
-    CopyRows(rowStart, yStep, columns, rows);
-  } else if (Magnitude(yStep) == 2 && Magnitude(xStep) >= 2 * static_cast<intptr_t>(rows)) {
-    // Columns that do not touch each other may be written in any order.
-    CopyColumns(rowStart, xStep, yStep, columns, rows);
-  } else {
-    CopyPixelByPixel(rowStart, xStep, yStep, columns, rows);
+  const intptr_t xStep = PixelStep(DisplayXPitch);
+  const intptr_t yStep = PixelStep(DisplayYPitch);
+  const intptr_t rowStart = FirstRowAddress(frame);
+  switch (WayFor(xStep, yStep, rows)) {
+    case ByRows:
+      CopyRows(rowStart, yStep, columns, 0, rows);
+      break;
+    case ByColumns:
+      CopyColumns(rowStart, xStep, yStep, columns, rows, 0, rows);
+      break;
+    case PixelByPixel:
+      CopyPixelByPixel(rowStart, xStep, yStep, columns, rows);
+      break;
   }
+}
+
+// What the display memory was last given: the address and the properties it had then, and how
+// far the back buffer's writes had gone. While these hold, the memory still shows that copy, and
+// only rows written since need copying again.
+struct ShownCopy {
+  int known;
+  uint8_t* frame;
+  GXDisplayProperties properties;
+  LONG xPitch, yPitch;
+  DWORD width, height;
+  uint32_t writes;
+  uint32_t buffer;
+};
+ShownCopy Shown = {};
+// A repaint waited at the last present: the device says the display lost what it showed.
+int RepaintWaiting = 0;
+
+bool SameProperties(const GXDisplayProperties& a, const GXDisplayProperties& b) {
+  return a.cxWidth == b.cxWidth && a.cyHeight == b.cyHeight && a.cbxPitch == b.cbxPitch &&
+         a.cbyPitch == b.cbyPitch && a.cBPP == b.cBPP && a.ffFormat == b.ffFormat;
+}
+
+bool DisplayStillShows(uint8_t* frame, const GXDisplayProperties& properties) {
+  return SkipUnchangedWork && Shown.known && !RepaintWaiting && Shown.frame == frame &&
+         SameProperties(Shown.properties, properties) && Shown.xPitch == DisplayXPitch &&
+         Shown.yPitch == DisplayYPitch && Shown.width == DisplayWidth &&
+         Shown.height == DisplayHeight;
+}
+
+// Only the rows written since the last copy; false where the whole picture must go (the rows are
+// not known, or pixels may share memory, where the last store must win in memory order).
+bool CopyChangedRows(uint8_t* frame, int columns, int rows) {
+  const intptr_t xStep = PixelStep(DisplayXPitch);
+  const intptr_t yStep = PixelStep(DisplayYPitch);
+  const CopyWay way = WayFor(xStep, yStep, rows);
+  if (way == PixelByPixel) return false;
+  if (way == ByRows && Magnitude(yStep) < 2 * static_cast<intptr_t>(columns)) return false;
+  if (Shown.writes == BackBufferWrites() && Shown.buffer == BackBufferGeneration()) return true;
+  uint8_t changed[ScreenHeight] = {};
+  if (!RowsWrittenSince(Shown.writes, Shown.buffer, changed)) return false;
+  const intptr_t rowStart = FirstRowAddress(frame);
+  // Turned copies go by whole tiles of rows.
+  const int band = way == ByColumns ? Tile : 1;
+  for (int row = 0; row < rows;) {
+    if (!changed[row]) {
+      ++row;
+      continue;
+    }
+    const int first = row - row % band;
+    int last = row;
+    while (last < rows && changed[last]) ++last;
+    last = (last + band - 1) / band * band;
+    if (last > rows) last = rows;
+    if (way == ByRows) {
+      CopyRows(rowStart, yStep, columns, first, last);
+    } else {
+      CopyColumns(rowStart, xStep, yStep, columns, rows, first, last);
+    }
+    row = last;
+  }
+  return true;
 }
 
 }  // namespace
@@ -191,24 +277,43 @@ void OpenDisplay(HWND window) {
   DisplayHeight = properties.cyHeight;
   DisplayBitsPerPixel = properties.cBPP;
   DisplayIsOpen = 1;
+  Shown.known = 0;
 }
 
 void CloseDisplay() {
   GXCloseDisplay();
   DisplayIsOpen = 0;
+  Shown.known = 0;
 }
 
 // Whatever the display gives, the copy stays inside it: a smaller display gets the part of the
 // picture that fits, one without a frame address or with other than 16-bit pixels gets nothing.
+// The display memory is the device's: another address, other properties or a waiting repaint
+// mean it may not show the last copy any more, and the whole picture goes again.
 void CopyToDisplay() {
   if (!DisplayIsOpen || BackBuffer == nullptr) return;
+  FinishDrawing();
+  const GXDisplayProperties properties = GXGetDisplayProperties();
   uint8_t* frame = static_cast<uint8_t*>(GXBeginDraw());
   if (frame != nullptr && DisplayBitsPerPixel == 16) {
     int columns = DisplayWidth < static_cast<DWORD>(ScreenWidth) ? static_cast<int>(DisplayWidth)
                                                                  : ScreenWidth;
     int rows = DisplayHeight < static_cast<DWORD>(ScreenHeight) ? static_cast<int>(DisplayHeight)
                                                                 : ScreenHeight;
-    CopyPixels(frame, columns, rows);
+    if (!DisplayStillShows(frame, properties) || !CopyChangedRows(frame, columns, rows)) {
+      CopyPixels(frame, columns, rows);
+    }
+    Shown = ShownCopy{1,
+                      frame,
+                      properties,
+                      DisplayXPitch,
+                      DisplayYPitch,
+                      DisplayWidth,
+                      DisplayHeight,
+                      BackBufferWrites(),
+                      BackBufferGeneration()};
+  } else {
+    Shown.known = 0;
   }
   GXEndDraw();
 }
@@ -216,9 +321,14 @@ void CopyToDisplay() {
 void PresentFrame() {
   CopyToDisplay();
   MSG message;
+  RepaintWaiting = 0;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-    // A repaint is never taken here: the frame is redrawn whole anyway.
-    if (message.message == WM_PAINT) break;
+    // A repaint is never taken here: the frame is redrawn whole anyway, and copied whole while
+    // one waits.
+    if (message.message == WM_PAINT) {
+      RepaintWaiting = 1;
+      break;
+    }
     GetMessageW(&message, nullptr, 0, 0);
     TranslateMessage(&message);
     DispatchMessageW(&message);

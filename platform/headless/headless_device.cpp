@@ -74,7 +74,10 @@ struct HeadlessDevice::Impl {
       }
     }
     size_t span = static_cast<size_t>(high - low);
-    memory.assign(config.guardBytes * 2 + span, 0);
+    // Fresh memory, made before the old is let go: a display laid out anew while open lies at
+    // another address, as a live device's would after a resize or a switch to full screen.
+    std::vector<uint8_t> fresh(config.guardBytes * 2 + span, 0);
+    memory.swap(fresh);
     for (size_t i = 0; i < config.guardBytes; ++i) {
       memory[i] = GuardByte(i);
       memory[config.guardBytes + span + i] = GuardByte(i + 1);

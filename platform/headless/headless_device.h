@@ -78,7 +78,10 @@ class HeadlessDevice : public Device {
   const std::vector<std::string>& FileCallLog() const;
 
   // ---- display ----
-  void ConfigureDisplay(const HeadlessDisplayConfig& config);  // before GXOpenDisplay
+  // Before GXOpenDisplay, or while open: the display memory is then new, at another address
+  // (as a window resized or switched to full screen hands), and what GXGetDisplayProperties
+  // reports changes with the config.
+  void ConfigureDisplay(const HeadlessDisplayConfig& config);
   bool DisplayOpen() const;
   bool GuardsIntact() const;
   // The pixel at display (x, y) through the display's own pitches.

@@ -2,7 +2,10 @@
 // read from the pixels of the frame.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "game/level_select_screen.h"
 #include "tests/game/no_pack_game.h"
@@ -83,6 +86,53 @@ TEST_F(LevelList, RowsShowTheLevelsFromTheTopAndNothingPast98) {
     LevelSelectScreenFrame();
     for (int row = 0; row < 5; ++row) {
       EXPECT_EQ(PreviewedLevel(row), c.levels[row]) << "row " << row;
+    }
+  }
+}
+
+// The previews as they were first drawn, one pixel store after another, over the frame's own
+// pixels: where the rows' drawing differs, these stores change the frame.
+void DrawPreviewsPixelByPixel(Rgb565* frame) {
+  for (int row = 0; row < 5; ++row) {
+    const int level = LevelListTop + row;
+    if (level < 0 || level > 98) continue;
+    const int left = 25;
+    const int top = 38 + 33 * row;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const Rgb565 colour = LevelTable[LevelCellOffset(x, y, level)] != 0 ? kOn : kOff;
+        Rgb565* pixel = frame + (top + 2 * y) * ScreenWidth + left + 2 * x;
+        pixel[0] = colour;
+        pixel[1] = colour;
+        pixel[ScreenWidth] = colour;
+        pixel[ScreenWidth + 1] = colour;
+      }
+    }
+  }
+}
+
+// Every level of random tables (any byte value, mostly on, mostly off, evenly), at every list
+// position, over a frame of random pixels, drawn both ways and with the drawing's memory on.
+TEST_F(LevelList, PreviewsByRowsMatchThePixelByPixelPreviewsOnEveryLevel) {
+  std::mt19937 random(20);
+  std::vector<Rgb565> noise(ScreenWidth * ScreenHeight);
+  for (int table = 0; table < 6; ++table) {
+    SCOPED_TRACE("table " + std::to_string(table));
+    const int onIn256 = table * 51;  // from never to always
+    for (uint8_t& cell : LevelTable) {
+      cell =
+          static_cast<int>(random() % 256) < onIn256 ? static_cast<uint8_t>(1 + random() % 255) : 0;
+    }
+    for (int top = LevelListTopMin; top <= LevelListTopMax; ++top) {
+      LevelListTop = top;
+      for (Rgb565& pixel : noise)
+        pixel = static_cast<Rgb565>(random());
+      CopyPixelRun(BackBufferPixels(), noise.data(), noise.size());
+      LevelSelectScreenFrame();
+      std::vector<Rgb565> frame(BackBufferPixels(), BackBufferPixels() + noise.size());
+      std::vector<Rgb565> expected = frame;
+      DrawPreviewsPixelByPixel(expected.data());
+      ASSERT_EQ(frame, expected) << "list top " << top;
     }
   }
 }
