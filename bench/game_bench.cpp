@@ -32,6 +32,7 @@
 // and the copy's yardstick call.
 #include "assets/picture.h"
 #include "draw/back_buffer.h"
+#include "draw/draw_memory.h"
 #include "game/level_select_screen.h"
 #include "shell/entry.h"
 
@@ -165,10 +166,16 @@ class BenchDevice : public platform::HeadlessDevice {
   }
 };
 
+// Whether the games started from here skip the work whose result is already in place (the game's
+// way) or do every draw and copy the whole picture each frame (as before the skips), for the
+// figures side by side.
+int GameSkips = 1;
+
 // The game's process: the real start (WinMain), then one frame per request. Copy 1 is the black
 // frame before the game, copy 2 the loading frame, copy 3 the first title frame.
 [[noreturn]] void ServeGame(int requests, int replies,
                             const platform::HeadlessDisplayConfig& display) {
+  SkipUnchangedWork = GameSkips;
   BenchDevice device;
   device.SetRoot(PrivateRoot().string());
   device.SetModulePath(u"\\razezade.exe");
@@ -177,6 +184,8 @@ class BenchDevice : public platform::HeadlessDevice {
   platform::ResetPlatform();
   std::vector<Rgb565> picture(ScreenWidth * ScreenHeight);
   std::vector<Rgb565> compose(ScreenWidth * ScreenHeight);
+  // The floor's display, of its own: the device's memory keeps what the game copied there.
+  std::vector<Rgb565> floorDisplay(ScreenWidth * ScreenHeight);
   std::vector<Rgb565> decoded(ScreenWidth * ScreenHeight);
   for (size_t i = 0; i < picture.size(); ++i)
     picture[i] = static_cast<Rgb565>(i * 2654435761u);
@@ -206,7 +215,7 @@ class BenchDevice : public platform::HeadlessDevice {
       if (last.yardstick == Yardstick::Floor) {
         std::memcpy(compose.data(), picture.data(), kPictureBytes);
         benchmark::ClobberMemory();
-        std::memcpy(device.Display().frame, compose.data(), kPictureBytes);
+        std::memcpy(floorDisplay.data(), compose.data(), kPictureBytes);
         benchmark::ClobberMemory();
         reply.yardstick = Seconds(from, Clock::now());
       } else {
@@ -564,12 +573,15 @@ const CopyLayout kCopyLayouts[] = {
 // process after each: what the plain layout's copy does, one run of the whole picture, into
 // memory of its own.
 void CopyInLayout(benchmark::State& state, const CopyLayout& layout) {
+  // The whole copy: with the skips, a title frame like the last copies nothing.
+  GameSkips = 0;
   platform::HeadlessDisplayConfig config;
   config.width = layout.width;
   config.height = layout.height;
   config.xPitch = layout.xPitch;
   config.yPitch = layout.yPitch;
   GameProcess game(config);
+  GameSkips = 1;
   if (!game.ok()) {
     state.SkipWithError("the game did not start");
     return;
@@ -742,6 +754,21 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(layout.name, [&layout](benchmark::State& state) {
       CopyInLayout(state, layout);
     })->UseManualTime();
+  }
+  // Frames as they were before the skips, in the same run: every draw done, every copy whole.
+  const std::pair<const char*, void (*)(benchmark::State&)> everyDraw[] = {
+      {"frame/title/every_draw", TitleFrame},
+      {"frame/level_select/every_draw/top", LevelSelectFrame},
+      {"frame/play/moving_and_flipping/every_draw", PlayMovingFrame},
+      {"frame/help/every_draw", HelpFrame}};
+  for (const auto& [name, frame] : everyDraw) {
+    auto* registered = benchmark::RegisterBenchmark(name, [frame = frame](benchmark::State& state) {
+      GameSkips = 0;
+      frame(state);
+      GameSkips = 1;
+    });
+    registered->UseManualTime();
+    if (frame == LevelSelectFrame) registered->Arg(47);
   }
   const std::pair<const char*, int> solvers[] = {{"solver/all_100_levels", -1},
                                                  {"solver/all_100_levels/portable_count", 0},

@@ -10,7 +10,8 @@ Usage: bench/instructions.sh [--build DIR] [--short N] [--long N] [--help]
 
 Counts the instructions of one frame of each screen (title, level select, play at rest, play with
 the selector moving and flipping, help) with valgrind's callgrind, by the difference of a run of
-LONG frames and one of SHORT frames of `razezade --headless`.
+LONG frames and one of SHORT frames of `razezade --headless`, and prints each scene's goal (title
+and help 5,000, level select 30,000, play moving 20,000) with the count's ratio to it.
   --build DIR  the build tree whose bin/razezade and bin/Graph to use (default build/release)
   --short N    the shorter run, in frames (default 100)
   --long N     the longer run, in frames (default 400)
@@ -83,7 +84,17 @@ count_run() {
   sed -n 's/^summary: *//p' "$out"
 }
 
-printf '%-14s %16s\n' "scene" "instructions/frame"
+# Each scene's goal in instructions a frame (none for play at rest).
+scene_goal() {
+  case "$1" in
+    title|help) echo 5000 ;;
+    level_select) echo 30000 ;;
+    play_moving) echo 20000 ;;
+    *) echo "" ;;
+  esac
+}
+
+printf '%-14s %18s %8s %8s\n' "scene" "instructions/frame" "goal" "x goal"
 for scene in title level_select play_at_rest play_moving help; do
   root="$work/root-$scene"
   mkdir -p "$root/Graph"
@@ -92,5 +103,12 @@ for scene in title level_select play_at_rest play_moving help; do
   a="$(count_run "$work/$scene.script" "$short" "$root")"
   rm -f "$root/Graph/KQhighscore.dat"
   b="$(count_run "$work/$scene.script" "$long" "$root")"
-  printf '%-14s %16d\n' "$scene" "$(( (b - a) / (long - short) ))"
+  per_frame=$(( (b - a) / (long - short) ))
+  goal="$(scene_goal "$scene")"
+  if [ -n "$goal" ]; then
+    printf '%-14s %18d %8d %8s\n' "$scene" "$per_frame" "$goal" \
+      "$(awk -v n="$per_frame" -v g="$goal" 'BEGIN { printf "%.2f", n / g }')"
+  else
+    printf '%-14s %18d\n' "$scene" "$per_frame"
+  fi
 done
