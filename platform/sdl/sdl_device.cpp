@@ -228,7 +228,9 @@ void SdlDevice::ShowMessageBoxes() {
       onMessageBox(box.text);
     } else if (driver != nullptr && std::strcmp(driver, "dummy") != 0) {
       // A display that shows nothing (SDL's dummy driver) has no room for a box either.
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, box.title.c_str(), box.text.c_str(), nullptr);
+      // Over the game's window once there is one, so that full screen cannot hide it.
+      SDL_Window* parent = gameRunning_ ? SDL_GetWindowFromID(window_.Id()) : nullptr;
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, box.title.c_str(), box.text.c_str(), parent);
     }
   }
 }

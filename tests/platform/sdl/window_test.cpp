@@ -304,6 +304,9 @@ TEST_F(WindowTest, ADamagedPackIsNamedInAMessageBoxAndThenTheGameRuns) {
   GameProcess game({"--root", root, "--mute"}, dir_.Path(), "game");
   Window box = x_.WaitForWindowTitled("RazezAde: the pack cannot be played", 15000);
   ASSERT_NE(box, 0u) << "no message box named the damaged pack\n" << game.Output();
+  Capture boxPicture;
+  ASSERT_TRUE(x_.Grab(box, &boxPicture));
+  EXPECT_LT(boxPicture.width, 1024) << "the message box is wider than the screen";
   EXPECT_NE(game.Err().find("vornsel.dat"), std::string::npos) << game.Err();
   EXPECT_NE(game.Err().find("razezade-pack verify " + root + "/Graph"), std::string::npos) << game.Err();
   EXPECT_EQ(x_.WindowOf(game.Pid()), 0u) << "the game started before the player had read the message";
