@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -212,7 +213,10 @@ TEST(SingleInstance, AnotherUsersProcessIsNeverAnswered) {
       address.sun_family = AF_UNIX;
       std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
       if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(4);
-      if (send(fd, "raise\n", 6, MSG_NOSIGNAL) != 6) _exit(5);
+      // The holder may hang up before the request is even sent: that is the answer we want too.
+      if (send(fd, "raise\n", 6, MSG_NOSIGNAL) != 6) {
+        _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 5);
+      }
       char reply[8];
       pollfd wait{fd, POLLIN, 0};
       if (poll(&wait, 1, 3000) <= 0) _exit(6);
