@@ -141,11 +141,30 @@
   // ---- sound: silent until the first key or touch lets the page start audio ----
   let audio = null;
   let playing = null;
+  // A running audio context costs the browser a few per cent of a core even when silent, so after
+  // a while without sound it is suspended, and the next clip (or key, or touch) resumes it; a clip
+  // started meanwhile plays as the context comes back.
+  const AUDIO_REST = 3000;  // ms of silence before the context is suspended
+  let audioAllowed = false;  // the context has run once: the browser lets it play
+  let audioRestTimer = 0;
   function unlockAudio() {
     const AudioContextType = window.AudioContext || window.webkitAudioContext;
     if (!AudioContextType) return;
-    if (audio === null) audio = new AudioContextType();
+    if (audio === null) {
+      audio = new AudioContextType();
+      audio.addEventListener('statechange', () => {
+        if (audio.state === 'running') audioAllowed = true;
+      });
+      audioAllowed = audio.state === 'running';
+    }
     if (audio.state !== 'running') audio.resume().catch(() => {});
+    if (playing === null) restAudioLater();
+  }
+  function restAudioLater() {
+    clearTimeout(audioRestTimer);
+    audioRestTimer = setTimeout(() => {
+      if (playing === null && audio !== null && audio.state === 'running') audio.suspend().catch(() => {});
+    }, AUDIO_REST);
   }
   for (const type of ['keydown', 'pointerdown', 'pointerup', 'touchend']) {
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
@@ -283,10 +302,12 @@
     },
     play(samples, channels, rate, bits) {
       page.stop();
-      if (audio === null || audio.state !== 'running') {
+      if (audio === null || !audioAllowed) {
         page.sound.silent += 1;
         return;
       }
+      if (audio.state !== 'running') audio.resume().catch(() => {});
+      clearTimeout(audioRestTimer);
       const bytesPerSample = bits / 8;
       const frames = Math.floor(samples.length / (channels * bytesPerSample));
       const buffer = audio.createBuffer(channels, frames, rate);
@@ -301,7 +322,10 @@
       const source = audio.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.destination);
-      source.onended = () => { if (playing === source) playing = null; };
+      source.onended = () => {
+        if (playing === source) playing = null;
+        restAudioLater();
+      };
       source.start();
       playing = source;
       page.sound.played += 1;
@@ -312,6 +336,7 @@
       playing.stop();
       playing.disconnect();
       playing = null;
+      restAudioLater();
       page.sound.stopped += 1;
     },
     sync() {

@@ -68,6 +68,24 @@ test('a clip cuts off the one before it, and stopping is immediate', async () =>
   await context.close();
 });
 
+test('a silent audio context rests after a while, and the next clip wakes it and plays', async () => {
+  const context = await shared.browser.newContext();
+  const { page, problems } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  await page.keyboard.press('c');
+  await page.waitForFunction(() => Module.page.audioState() === 'running', null, { polling: 20 });
+  await page.waitForFunction(() => Module.page.audioState() === 'suspended', null, { polling: 100, timeout: 10000 });
+  const played = await page.evaluate(() => {
+    const before = Module.page.sound.played;
+    Module.page.play(new Uint8Array(2205 * 2), 1, 22050, 16);
+    return Module.page.sound.played - before;
+  });
+  assert.equal(played, 1, 'the clip was played, not dropped as silent');
+  await page.waitForFunction(() => Module.page.audioState() === 'running', null, { polling: 20 });
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
 const keyEvents = (script) => script.split('\n').filter((line) => /^\d+ (down|up) /.test(line)).map((line) => line.replace(/^\d+ /, ''));
 
 test('key repeat and two fingers at once reach the game in the order they happened', async () => {
