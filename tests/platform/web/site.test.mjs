@@ -23,10 +23,10 @@ function siteFiles(dir = SITE) {
   });
 }
 
-test('the manifest names the game, portrait, with its icons at 192 and 512 pixels', () => {
+test('the manifest names the game, free to turn (the page lays out either way), with its icons at 192 and 512 pixels', () => {
   const manifest = JSON.parse(readFileSync(join(SITE, 'manifest.webmanifest'), 'utf8'));
   assert.equal(manifest.name, 'RazezAde');
-  assert.equal(manifest.orientation, 'portrait');
+  assert.equal(manifest.orientation, 'any');
   assert.equal(manifest.display, 'standalone');
   assert.ok(manifest.theme_color && manifest.background_color);
   const sizes = manifest.icons.map((icon) => {
