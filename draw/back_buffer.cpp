@@ -172,12 +172,8 @@ void BlitInside(const Rgb565* source, int w, int h, Rgb565* row, int keyed) {
 void BlitRect(const Rgb565* source, int w, int h, int x, int y, int keyed) {
   if (BackBuffer == nullptr || source == nullptr || w <= 0 || h <= 0) return;
   const bool inside = x >= 0 && y >= 0 && w <= ScreenWidth - x && h <= ScreenHeight - y;
-  if (inside) {
-    // Only draws from kept pictures are remembered, and forgetting one forgets them all.
-    const DrawRequest request = {
-        keyed ? RequestKeyedBlit : RequestOpaqueBlit, x, y, w, h, source, {0, 0, 0, 0}};
-    if (DrawStillStands(&request, x, y, x + w, y + h)) return;
-  }
+  // Only draws from kept pictures are remembered, and forgetting one forgets them all.
+  if (inside && BlitStillStands(source, w, h, x, y, keyed)) return;
   BlitAnyway(source, w, h, x, y, keyed, inside);
 }
 

@@ -13,7 +13,7 @@ namespace {
 // then found unchanged has the draws over it noted once more, for it alone (`under`), so that its
 // look back stays short; nothing else takes those notes for writes.
 constexpr uint32_t WritesKept = 512;
-constexpr uint32_t LookBackKept = 32;  // a picture found unchanged looks back over at most this
+constexpr uint32_t LookBackKept = 8;  // other writes a picture found unchanged looks back over
 constexpr uint32_t PartWrite = 0x80000000u;
 struct WrittenRect {
   int16_t left, top, right, bottom;
@@ -54,12 +54,18 @@ constexpr int DrawProbes = 4;
 struct DrawMemory {
   DrawRequest request;
   int16_t left, top, right, bottom;
+  int16_t block;      // the one block its place lies in (row * BlockColumns + column), else -1
   uint32_t writes;    // the write count when it was last done or found standing
   uint32_t identity;  // which draw this is, never 0, never reused
   int used;
 };
 DrawMemory Draws[DrawsKept];
 uint32_t LastIdentity = 0;
+// Blits looked up by their place first, which most often finds the slot without the hash.
+constexpr int BlitPlaces = 1024;
+int16_t BlitAt[BlitPlaces];
+
+int BlitPlace(int x, int y) { return (x + y * ScreenWidth) & (BlitPlaces - 1); }
 
 constexpr int PicturesKept = 16;
 struct KeptSpan {
@@ -341,17 +347,44 @@ bool PutOffUnchanged(int at) {
 
 }  // namespace
 
+namespace {
+
+// Whether a remembered draw still stands at its place: nothing written over it since, or it is
+// put off (an opaque one).
+int StillStands(DrawMemory& memory, int left, int top, int right, int bottom, bool opaque) {
+  // A place in one block not written since needs no look at the notes.
+  const uint32_t since = memory.writes;
+  if (since == WriteCount ||
+      (memory.block >= 0 &&
+       (&BlockWritten[0][0])[memory.block] - since - 1 >= WriteCount - since) ||
+      !WrittenOver(since, left, top, right, bottom, memory.identity)) {
+    memory.writes = WriteCount;  // nothing since: later checks look back only to here
+    return NoteStanding(memory) ? 1 : 0;
+  }
+  return opaque && PutOff(memory) ? 1 : 0;
+}
+
+}  // namespace
+
 int DrawStillStands(const DrawRequest* request, int left, int top, int right, int bottom) {
   if (!SkipUnchangedWork) return 0;
   // The same request always covers the same place.
   DrawMemory* memory = FindDraw(*request);
   if (memory == nullptr) return 0;
-  if (memory->writes == WriteCount ||
-      !WrittenOver(memory->writes, left, top, right, bottom, memory->identity)) {
-    memory->writes = WriteCount;  // nothing since: later checks look back only to here
-    return NoteStanding(*memory) ? 1 : 0;
+  return StillStands(*memory, left, top, right, bottom, request->kind == RequestOpaqueBlit);
+}
+
+int BlitStillStands(const Rgb565* source, int w, int h, int x, int y, int keyed) {
+  if (!SkipUnchangedWork) return 0;
+  const int32_t kind = keyed ? RequestKeyedBlit : RequestOpaqueBlit;
+  DrawMemory& placed = Draws[BlitAt[BlitPlace(x, y)]];
+  if (placed.used && placed.request.source == source && placed.request.x == x &&
+      placed.request.y == y && placed.request.w == w && placed.request.h == h &&
+      placed.request.kind == kind) {
+    return StillStands(placed, x, y, x + w, y + h, !keyed);
   }
-  return request->kind == RequestOpaqueBlit && PutOff(*memory) ? 1 : 0;
+  const DrawRequest request = {kind, x, y, w, h, source, {0, 0, 0, 0}};
+  return DrawStillStands(&request, x, y, x + w, y + h);
 }
 
 int CopyRunStands(const DrawRequest* request, int top, int bottom) {
@@ -436,9 +469,14 @@ void DrawDone(const DrawRequest* request, int left, int top, int right, int bott
   slot->top = static_cast<int16_t>(top);
   slot->right = static_cast<int16_t>(right);
   slot->bottom = static_cast<int16_t>(bottom);
+  const bool oneBlock = BlockOf(left) == BlockOf(right - 1) && BlockOf(top) == BlockOf(bottom - 1);
+  slot->block = static_cast<int16_t>(oneBlock ? BlockOf(top) * BlockColumns + BlockOf(left) : -1);
   slot->used = 1;
   Note(left, top, right, bottom, slot->identity);
   slot->writes = WriteCount;
+  if (request->kind == RequestOpaqueBlit || request->kind == RequestKeyedBlit) {
+    BlitAt[BlitPlace(request->x, request->y)] = static_cast<int16_t>(slot - Draws);
+  }
 }
 
 void NoteBackBufferWrite(int left, int top, int right, int bottom) {
@@ -462,7 +500,6 @@ void FinishDrawing() {
     if (!event.putOff || !event.drop) continue;
     DrawMemory* memory = DrawWithIdentity(event.request, event.identity);
     if (memory == nullptr || memory->writes != event.since) continue;
-    if (WriteCount - event.since <= LookBackKept) continue;  // short enough as it is
     constexpr int Renoted = 64;
     WrittenRect over[Renoted];
     int count = 0;
@@ -475,6 +512,8 @@ void FinishDrawing() {
       }
     }
     if (count > Renoted) continue;  // it looks back further, as it is
+    // Short enough as it is: beside the draws over it, a few other writes.
+    if (WriteCount - event.since <= LookBackKept + static_cast<uint32_t>(2 * count)) continue;
     memory->writes = WriteCount;
     for (int k = 0; k < count; ++k) {
       Note(over[k].left, over[k].top, over[k].right, over[k].bottom, over[k].draw, event.identity);
@@ -536,12 +575,32 @@ int PictureIsKept(const void* pixels, size_t count) {
 uint32_t BackBufferWrites() { return WriteCount; }
 uint32_t BackBufferGeneration() { return BufferGeneration; }
 
-int RowsWrittenSince(uint32_t writes, uint32_t buffer, uint8_t* changed) {
-  if (buffer != BufferGeneration || !NotesReach(writes)) return 0;
+int RowsWrittenSince(uint32_t writes, uint32_t buffer, RowSpan* spans, int most) {
+  if (buffer != BufferGeneration || !NotesReach(writes)) return -1;
+  int count = 0;
   for (uint32_t n = WriteCount; n != writes; --n) {
     const WrittenRect& rect = Written[n % WritesKept];
     if (rect.under != 0) continue;
-    for (int row = rect.top; row < rect.bottom; ++row) changed[row] = 1;
+    // Kept in order of their first rows, overlapping and touching ones merged.
+    int at = 0;
+    while (at < count && spans[at].bottom < rect.top) ++at;
+    int end = at;
+    int top = rect.top, bottom = rect.bottom;
+    while (end < count && spans[end].top <= bottom) {
+      if (spans[end].top < top) top = spans[end].top;
+      if (spans[end].bottom > bottom) bottom = spans[end].bottom;
+      ++end;
+    }
+    const int removed = end - at;
+    if (removed == 0) {
+      if (count == most) return -1;
+      for (int k = count; k > at; --k) spans[k] = spans[k - 1];
+      count += 1;
+    } else if (removed > 1) {
+      for (int k = at + 1; k + removed - 1 < count; ++k) spans[k] = spans[k + removed - 1];
+      count -= removed - 1;
+    }
+    spans[at] = RowSpan{top, bottom};
   }
-  return 1;
+  return count;
 }

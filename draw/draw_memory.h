@@ -47,6 +47,8 @@ constexpr int GridWidestCell = 8;
 // bottom, the right and bottom ones excluded.
 // Whether the draw may be skipped: done before, and its place untouched since (or put off).
 int DrawStillStands(const DrawRequest* request, int left, int top, int right, int bottom);
+// The same for a blit wholly inside the buffer (it is looked up by its place first).
+int BlitStillStands(const Rgb565* source, int w, int h, int x, int y, int keyed);
 // The same for a run from a kept picture over rows top to bottom - 1: rows written over since
 // are copied again here, and 1 is returned; 0 means the whole run is to be copied.
 int CopyRunStands(const DrawRequest* request, int top, int bottom);
@@ -68,9 +70,13 @@ void ForgetBackBuffer();
 uint32_t BackBufferWrites();
 // Which buffer the figures count in: it changes whenever the buffer is made again.
 uint32_t BackBufferGeneration();
-// Marks changed[row] = 1 for every row written after the given figure (the others are left as
-// they are). 0 when it can no longer tell (too many writes since, or another buffer).
-int RowsWrittenSince(uint32_t writes, uint32_t buffer, uint8_t* changed);
+// The rows written after the given figure, as at most `most` spans of rows (top to bottom - 1)
+// in order, none touching another; the count, or -1 when it cannot tell (too many writes since,
+// another buffer, more spans).
+struct RowSpan {
+  int top, bottom;
+};
+int RowsWrittenSince(uint32_t writes, uint32_t buffer, RowSpan* spans, int most);
 
 // The drawing code's side: a remembered draw done once more (the back buffer's), a run's rows
 // from top to bottom - 1 again, and text again (the font's, set when a font is loaded).

@@ -241,27 +241,26 @@ bool CopyChangedRows(uint8_t* frame, int columns, int rows) {
   if (way == PixelByPixel) return false;
   if (way == ByRows && Magnitude(yStep) < 2 * static_cast<intptr_t>(columns)) return false;
   if (Shown.writes == BackBufferWrites() && Shown.buffer == BackBufferGeneration()) return true;
-  uint8_t changed[ScreenHeight] = {};
-  if (!RowsWrittenSince(Shown.writes, Shown.buffer, changed)) return false;
+  constexpr int MostSpans = 32;
+  RowSpan spans[MostSpans];
+  const int count = RowsWrittenSince(Shown.writes, Shown.buffer, spans, MostSpans);
+  if (count < 0) return false;
   const intptr_t rowStart = FirstRowAddress(frame);
   // Turned copies go by whole tiles of rows.
   const int band = way == ByColumns ? Tile : 1;
-  for (int row = 0; row < rows;) {
-    if (!changed[row]) {
-      ++row;
-      continue;
-    }
-    const int first = row - row % band;
-    int last = row;
-    while (last < rows && changed[last]) ++last;
-    last = (last + band - 1) / band * band;
+  int done = 0;  // rows before this are copied
+  for (int k = 0; k < count; ++k) {
+    int first = spans[k].top - spans[k].top % band;
+    if (first < done) first = done;
+    int last = (spans[k].bottom + band - 1) / band * band;
     if (last > rows) last = rows;
+    if (first >= last) continue;
     if (way == ByRows) {
       CopyRows(rowStart, yStep, columns, first, last);
     } else {
       CopyColumns(rowStart, xStep, yStep, columns, rows, first, last);
     }
-    row = last;
+    done = last;
   }
   return true;
 }
