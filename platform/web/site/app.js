@@ -191,7 +191,6 @@
     const left = sleeping.until - now;
     if (left <= 0) {
       sleeper = null;
-      page.wakes += 1;
       sleeping.wake();
       return;
     }
@@ -280,7 +279,6 @@
     titleShownAt: null,
     storage: 'pending',
     syncs: 0,
-    wakes: 0,
     sound: { played: 0, silent: 0, stopped: 0 },
     state: 'loading',
 
