@@ -172,10 +172,10 @@
 
   // ---- the game's clock: one wait to each frame's start ----
   // A timer goes to the nearest whole millisecond of the moment; when that is early, the rest is
-  // waited by messages. After a touch starts the browser holds the
-  // page's timers back for about 100 ms while it serves the touch, so for a while after one the
-  // wait goes by animation frames and, in the last frame's time, by messages, which it does not
-  // hold back.
+  // waited by messages. After a touch starts on a control that takes no gestures, the browser
+  // holds the page's timers back for about 100 ms while it serves the touch, so for a while after
+  // one the wait goes by animation frames and, in the last frame's time, by messages, which it
+  // does not hold back.
   const TOUCH_HOLD = 250;  // ms after a touch starts that timers may be held back
   const SPIN = 1;  // ms before the moment from which messages wait
   const FRAME = 17;  // ms an animation frame may take
