@@ -190,6 +190,8 @@ int GameSkips = 1;
   for (size_t i = 0; i < picture.size(); ++i)
     picture[i] = static_cast<Rgb565>(i * 2654435761u);
   runner::FrameCrcs crcs(ScreenWidth, ScreenHeight);
+  runner::WrittenRows writtenRows;
+  uint8_t rowsWritten[ScreenHeight] = {};
   Reply reply;
   Request last;
   Clock::time_point blackFrame{}, resumed{};
@@ -234,7 +236,7 @@ int GameSkips = 1;
       runner::ReadGameState(&record);
       const uint16_t* pixels = runner::GameFramePixels();
       record.crc = last.trace == TraceWork::Crcs
-                       ? crcs.Next(pixels)
+                       ? crcs.Next(pixels, writtenRows.SinceLast(rowsWritten) ? rowsWritten : nullptr)
                        : runner::PortableFrameCrc(pixels, ScreenWidth * ScreenHeight);
       benchmark::DoNotOptimize(runner::TraceLine(record));
       reply.trace = Seconds(from, Clock::now());

@@ -1,6 +1,9 @@
 #include "platform/runner/game_state.h"
 
+#include <cstring>
+
 #include "draw/back_buffer.h"
+#include "draw/draw_memory.h"
 #include "game/frame_loop.h"
 #include "game/level_select_screen.h"
 #include "game/play_screen.h"
@@ -29,5 +32,20 @@ void ReadGameState(FrameRecord* record) {
 }
 
 const uint16_t* GameFramePixels() { return BackBufferPixels(); }
+
+bool WrittenRows::SinceLast(uint8_t* changed) {
+  std::memset(changed, 0, ScreenHeight);
+  // Spans that touch no other: at most one for every two rows.
+  constexpr int kMostSpans = (ScreenHeight + 1) / 2;
+  RowSpan spans[kMostSpans];
+  const int count = marked_ ? RowsWrittenSince(writes_, buffer_, spans, kMostSpans) : -1;
+  for (int i = 0; i < count; ++i) {
+    std::memset(changed + spans[i].top, 1, static_cast<size_t>(spans[i].bottom - spans[i].top));
+  }
+  writes_ = BackBufferWrites();
+  buffer_ = BackBufferGeneration();
+  marked_ = true;
+  return count >= 0;
+}
 
 }  // namespace runner

@@ -17,4 +17,19 @@ void ReadGameState(FrameRecord* record);
 // has none; read only.
 const uint16_t* GameFramePixels();
 
+// The rows of that buffer that the game wrote from one presented frame to the next, as its
+// drawing layer noted them: a row not written is as the frame before had it.
+class WrittenRows {
+ public:
+  // Sets changed[row] (of 220) for each row written since the last call and clears the others;
+  // false when that cannot be told (the first call, another buffer, too much written), and then
+  // any row may have changed.
+  bool SinceLast(uint8_t* changed);
+
+ private:
+  bool marked_ = false;
+  uint32_t writes_ = 0;
+  uint32_t buffer_ = 0;
+};
+
 }  // namespace runner

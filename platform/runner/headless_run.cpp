@@ -183,7 +183,9 @@ class Session {
     for (size_t i = soundsSeen_; i < sounds.size(); ++i) {
       if (sounds[i].image != nullptr) record.sounds.push_back(SoundName(sounds[i].image));
     }
-    record.crc = crcs_.Next(PresentedPixels());
+    // The drawing layer knows which rows it wrote since the frame before: only those are looked at.
+    const bool known = GameFramePixels() != nullptr && writtenRows_.SinceLast(rowsWritten_);
+    record.crc = crcs_.Next(PresentedPixels(), known ? rowsWritten_ : nullptr);
     const std::string line = TraceLine(record) + "\n";
     if (std::fputs(line.c_str(), trace_) == EOF) traceFailed_ = true;
   }
@@ -218,6 +220,8 @@ class Session {
   bool screenshotFailed_ = false;
   uint16_t fallbackPixels_[ScreenWidth * ScreenHeight] = {};
   FrameCrcs crcs_{ScreenWidth, ScreenHeight};
+  WrittenRows writtenRows_;
+  uint8_t rowsWritten_[ScreenHeight] = {};
 };
 
 }  // namespace

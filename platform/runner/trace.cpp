@@ -3,9 +3,10 @@
 
 #include <zlib.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace runner {
 
@@ -43,7 +44,7 @@ uint32_t PortableFrameCrc(const uint16_t* pixels, size_t count) {
 
 FrameCrcs::FrameCrcs(int width, int height) : width_(width), height_(height) {}
 
-uint32_t FrameCrcs::Next(const uint16_t* pixels) {
+uint32_t FrameCrcs::Next(const uint16_t* pixels, const uint8_t* mayHaveChanged) {
   const size_t count = static_cast<size_t>(width_) * height_;
   if (!started_) {
     // Made on first use, so that a run without a trace pays nothing for it.
@@ -59,14 +60,18 @@ uint32_t FrameCrcs::Next(const uint16_t* pixels) {
     crc_ = FrameCrc(pixels, count);
     return crc_;
   }
-  if (std::memcmp(last_.data(), pixels, count * sizeof *pixels) == 0) {
-    return crc_;
+  if (mayHaveChanged == nullptr) {
+    if (std::memcmp(last_.data(), pixels, count * sizeof *pixels) == 0) return crc_;
+  } else if (std::find_if(mayHaveChanged, mayHaveChanged + height_, [](uint8_t flag) { return flag != 0; }) ==
+             mayHaveChanged + height_) {
+    return crc_;  // nothing was written
   }
   const size_t rowBytes = static_cast<size_t>(width_) * sizeof *pixels;
   int firstChanged = -1;
   for (int row = 0; row <= height_; ++row) {
     const size_t at = static_cast<size_t>(row) * width_;
-    const bool changed = row < height_ && std::memcmp(&last_[at], pixels + at, rowBytes) != 0;
+    const bool changed = row < height_ && (mayHaveChanged == nullptr || mayHaveChanged[row] != 0) &&
+                         std::memcmp(&last_[at], pixels + at, rowBytes) != 0;
     if (changed && firstChanged < 0) {
       firstChanged = row;
     } else if (!changed && firstChanged >= 0) {
@@ -95,50 +100,96 @@ uint32_t FrameCrcs::Changed(const uint16_t* pixels, int firstRow, int lastRow) {
 
 namespace {
 
-// `"key": value, ` with the number written in full, whatever its size.
-void Field(std::string* line, const char* key, long long value) {
-  *line += '"';
-  *line += key;
-  *line += "\": ";
-  *line += std::to_string(value);
-  *line += ", ";
-}
+// A trace line put together in a buffer of its own, piece by piece, and made a string once.
+class LineWriter {
+ public:
+  void Text(const char* text) {
+    while (*text != 0) Char(*text++);
+  }
+  void Text(const std::string& text) {
+    for (char c : text) Char(c);
+  }
+  void Char(char c) {
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
+  }
+  // As std::to_string writes it.
+  void Number(long long value) {
+    char digits[24];
+    int count = 0;
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
+    do {
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) Char('-');
+    while (count > 0) Char(digits[--count]);
+  }
+  // `"key": value, ` with the number written in full, whatever its size.
+  void Field(const char* key, long long value) {
+    Char('"');
+    Text(key);
+    Text("\": ");
+    Number(value);
+    Text(", ");
+  }
+  std::string Done() {
+    Flush();
+    return std::move(line_);
+  }
+
+ private:
+  void Flush() {
+    line_.append(buffer_, used_);
+    used_ = 0;
+  }
+  char buffer_[512];
+  size_t used_ = 0;
+  std::string line_;
+};
 
 }  // namespace
 
 std::string TraceLine(const FrameRecord& r) {
-  std::string line = "{";
-  Field(&line, "frame", r.frame);
-  Field(&line, "ran", r.ran);
-  Field(&line, "screen", r.screen);
-  Field(&line, "state", r.state);
-  Field(&line, "level", r.level);
-  Field(&line, "flips", r.flips);
-  Field(&line, "playFrames", r.playFrames);
-  Field(&line, "seconds", r.playFrames / 30);
-  line += "\"selector\": [";
+  LineWriter line;
+  line.Char('{');
+  line.Field("frame", r.frame);
+  line.Field("ran", r.ran);
+  line.Field("screen", r.screen);
+  line.Field("state", r.state);
+  line.Field("level", r.level);
+  line.Field("flips", r.flips);
+  line.Field("playFrames", r.playFrames);
+  line.Field("seconds", r.playFrames / 30);
+  line.Text("\"selector\": [");
   for (int i = 0; i < 5; ++i) {
-    if (i > 0) line += ", ";
-    line += std::to_string(r.selector[i]);
+    if (i > 0) line.Text(", ");
+    line.Number(r.selector[i]);
   }
-  line += "], ";
-  Field(&line, "listTop", r.listTop);
-  line += "\"board\": [";
+  line.Text("], ");
+  line.Field("listTop", r.listTop);
+  line.Text("\"board\": [");
   for (int y = 0; y < 8; ++y) {
-    if (y > 0) line += ", ";
-    line += '"';
-    line += r.board[y];
-    line += '"';
+    if (y > 0) line.Text(", ");
+    line.Char('"');
+    line.Text(r.board[y]);
+    line.Char('"');
   }
-  line += "], \"sounds\": [";
+  line.Text("], \"sounds\": [");
   for (size_t i = 0; i < r.sounds.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += '"' + r.sounds[i] + '"';
+    if (i > 0) line.Text(", ");
+    line.Char('"');
+    line.Text(r.sounds[i]);
+    line.Char('"');
   }
-  char crc[9];
-  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(r.crc));
-  line += "], \"quit\": " + std::to_string(r.quit) + ", \"crc\": \"" + crc + "\"}";
-  return line;
+  line.Text("], \"quit\": ");
+  line.Number(r.quit);
+  line.Text(", \"crc\": \"");
+  static const char kHex[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4) line.Char(kHex[(r.crc >> shift) & 0xF]);
+  line.Text("\"}");
+  return line.Done();
 }
 
 std::string EndLine(const std::string& reason, int frames) {

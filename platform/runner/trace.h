@@ -38,7 +38,9 @@ uint32_t PortableFrameCrc(const uint16_t* pixels, size_t count);
 class FrameCrcs {
  public:
   FrameCrcs(int width, int height);
-  uint32_t Next(const uint16_t* pixels);
+  // With mayHaveChanged (one flag a row), only the flagged rows are compared: the others are
+  // known to be as in the frame before.
+  uint32_t Next(const uint16_t* pixels, const uint8_t* mayHaveChanged = nullptr);
 
  private:
   uint32_t Changed(const uint16_t* pixels, int firstRow, int lastRow);

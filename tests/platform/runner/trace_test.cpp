@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <random>
@@ -74,14 +75,22 @@ uint32_t ByteByByteCrc(const std::vector<uint16_t>& pixels) {
 
 // Random frames one after another, as screens change them: some unchanged, some with a few runs
 // of rows changed in a few pixels or whole, some new from top to bottom, the first and the last
-// row included. Every frame's CRC must be the documented one, however it was worked out.
+// row included; told which rows were written (those changed and some more, as a drawing layer
+// writes rows again with what they held) or not told. Every frame's CRC must be the documented
+// one, however it was worked out.
 TEST(FrameCrcs, EveryFrameOfARandomSequenceHasTheDocumentedCrc) {
   constexpr int kWidth = 176;
   constexpr int kHeight = 220;
   std::mt19937 random(20);
   std::vector<uint16_t> frame(kWidth * kHeight);
+  std::vector<uint8_t> written(kHeight);
   runner::FrameCrcs crcs(kWidth, kHeight);
-  for (int step = 0; step < 600; ++step) {
+  for (int step = 0; step < 900; ++step) {
+    std::fill(written.begin(), written.end(), 0);
+    auto set = [&](int row, int x, uint16_t value) {
+      frame[row * kWidth + x] = value;
+      written[row] = 1;
+    };
     const int kind = static_cast<int>(random() % 4);
     if (kind == 1) {
       for (int runs = 1 + static_cast<int>(random() % 4); runs > 0; --runs) {
@@ -89,17 +98,20 @@ TEST(FrameCrcs, EveryFrameOfARandomSequenceHasTheDocumentedCrc) {
         const int last = std::min<int>(kHeight - 1, first + static_cast<int>(random() % 30));
         for (int pixels = 1 + static_cast<int>(random() % 40); pixels > 0; --pixels) {
           const int row = first + static_cast<int>(random() % (last - first + 1));
-          frame[row * kWidth + random() % kWidth] = static_cast<uint16_t>(random());
+          set(row, static_cast<int>(random() % kWidth), static_cast<uint16_t>(random()));
         }
       }
     } else if (kind == 2) {
       const int row = step % 2 == 0 ? 0 : kHeight - 1;
-      for (int x = 0; x < kWidth; ++x) frame[row * kWidth + x] = static_cast<uint16_t>(random());
+      for (int x = 0; x < kWidth; ++x) set(row, x, static_cast<uint16_t>(random()));
     } else if (kind == 3 && step % 7 == 0) {
-      for (uint16_t& pixel : frame) pixel = static_cast<uint16_t>(random());
+      for (int i = 0; i < kWidth * kHeight; ++i) set(i / kWidth, i % kWidth, static_cast<uint16_t>(random()));
     }
+    for (int extra = static_cast<int>(random() % 6); extra > 0; --extra) written[random() % kHeight] = 1;
+    const bool told = step % 3 != 0;
     const uint32_t expected = ByteByByteCrc(frame);
-    ASSERT_EQ(crcs.Next(frame.data()), expected) << "frame " << step << ", change kind " << kind;
+    ASSERT_EQ(crcs.Next(frame.data(), told ? written.data() : nullptr), expected)
+        << "frame " << step << ", change kind " << kind << (told ? ", rows told" : "");
     ASSERT_EQ(runner::FrameCrc(frame.data(), frame.size()), expected) << "frame " << step;
     ASSERT_EQ(runner::PortableFrameCrc(frame.data(), frame.size()), expected) << "frame " << step;
   }
