@@ -176,7 +176,7 @@
   // holds the page's timers back for about 100 ms while it serves the touch, so for a while after
   // one the wait goes by animation frames and, in the last frame's time, by messages, which it
   // does not hold back.
-  const TOUCH_HOLD = 250;  // ms after a touch starts that timers may be held back
+  const TOUCH_HOLD = 150;  // ms after a touch starts that timers may be held back (about 100)
   const SPIN = 1;  // ms before the moment from which messages wait
   const FRAME = 17;  // ms an animation frame may take
   let touchedAt = -Infinity;
