@@ -229,7 +229,13 @@ constexpr size_t RememberedTextLength = 16;
 
 void DrawTextInto(const char* text, int w, int h, int x, int y, Rgb565* target) {
   if (target != BackBuffer) {
+    // A picture of its own is the caller's; a target inside the back buffer is written as a
+    // whole buffer's write would be.
+    const bool inBuffer =
+        BackBuffer != nullptr && target > BackBuffer && target < BackBuffer + TargetPixels;
+    if (inBuffer) BeforeBackBufferWrite(0, 0, ScreenWidth, ScreenHeight);
     DrawCharacters(text, w, h, x, y, target);
+    if (inBuffer) NoteBackBufferWrite(0, 0, ScreenWidth, ScreenHeight);
     return;
   }
   const size_t length = std::strlen(text);

@@ -35,7 +35,8 @@ struct Draw {
     OverEdge,
     TextOverEdge,
     Clear,
-    Inner
+    Inner,
+    TextAtRow
   };
   Kind kind;
   int a, b, c;  // which picture, text or cells; x; y
@@ -124,6 +125,9 @@ void Apply(const Draw& d, Pictures& p) {
     case Draw::Inner:
       BlitRect(target + d.a % 5000, 8, 8, d.b, d.c, 0);
       break;
+    case Draw::TextAtRow:  // text given a row of the buffer as its picture
+      DrawTextScaled(kTexts[d.a % 8], 12, 16, d.b % 100, 0, target + ScreenWidth * (d.c % 150));
+      break;
   }
 }
 
@@ -194,10 +198,11 @@ class FrameMaker {
         frame_.erase(frame_.begin() + static_cast<long>(at));
         break;
       case 4: {
-        const Draw::Kind kinds[] = {Draw::Selector, Draw::Text,  Draw::Grid,         Draw::Loose,
-                                    Draw::OverEdge, Draw::Clear, Draw::TextOverEdge, Draw::Inner,
-                                    Draw::Tile,     Draw::Bar,   Draw::Picture};
-        const Draw added = {kinds[random_() % 11], static_cast<int>(random_() % 9), Step(160),
+        const Draw::Kind kinds[] = {Draw::Selector,  Draw::Text,     Draw::Grid,
+                                    Draw::Loose,     Draw::OverEdge, Draw::Clear,
+                                    Draw::TextAtRow, Draw::Inner,    Draw::TextOverEdge,
+                                    Draw::Tile,      Draw::Bar,      Draw::Picture};
+        const Draw added = {kinds[random_() % 12], static_cast<int>(random_() % 9), Step(160),
                             Step(200)};
         frame_.insert(frame_.begin() + static_cast<long>(random_() % (frame_.size() + 1)), added);
         break;
