@@ -356,7 +356,8 @@ int StillStands(DrawMemory& memory, int left, int top, int right, int bottom, bo
   const uint32_t since = memory.writes;
   if (since == WriteCount ||
       (memory.block >= 0 &&
-       (&BlockWritten[0][0])[memory.block] - since - 1 >= WriteCount - since) ||
+       BlockWritten[memory.block / BlockColumns][memory.block % BlockColumns] - since - 1 >=
+           WriteCount - since) ||
       !WrittenOver(since, left, top, right, bottom, memory.identity)) {
     memory.writes = WriteCount;  // nothing since: later checks look back only to here
     return NoteStanding(memory) ? 1 : 0;
