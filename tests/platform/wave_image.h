@@ -22,7 +22,7 @@ inline void PutTag(std::vector<uint8_t>* out, const char* tag) {
     out->push_back(static_cast<uint8_t>(tag[i]));
 }
 
-struct WaveSpec {
+struct WaveShape {
   uint16_t format = 1;
   uint16_t channels = 1;
   uint32_t rate = 8000;
@@ -36,10 +36,10 @@ struct WaveSpec {
   int riffSlack = 0;        // added to the RIFF size
 };
 
-inline std::vector<uint8_t> MakeWave(const WaveSpec& spec) {
+inline std::vector<uint8_t> MakeWave(const WaveShape& shape) {
   std::vector<uint8_t> body;
   PutTag(&body, "WAVE");
-  if (spec.junkFirst) {
+  if (shape.junkFirst) {
     PutTag(&body, "LIST");
     Put32(&body, 3);
     body.insert(body.end(), {'a', 'b', 'c', 0});  // 3 bytes and the pad byte
@@ -47,37 +47,37 @@ inline std::vector<uint8_t> MakeWave(const WaveSpec& spec) {
   std::vector<uint8_t> fmt;
   PutTag(&fmt, "fmt ");
   Put32(&fmt, 16);
-  Put16(&fmt, spec.format);
-  Put16(&fmt, spec.channels);
-  Put32(&fmt, spec.rate);
-  Put32(&fmt, spec.rate * spec.channels * spec.bits / 8);
-  Put16(&fmt, static_cast<uint16_t>(spec.channels * spec.bits / 8));
-  Put16(&fmt, spec.bits);
+  Put16(&fmt, shape.format);
+  Put16(&fmt, shape.channels);
+  Put32(&fmt, shape.rate);
+  Put32(&fmt, shape.rate * shape.channels * shape.bits / 8);
+  Put16(&fmt, static_cast<uint16_t>(shape.channels * shape.bits / 8));
+  Put16(&fmt, shape.bits);
   std::vector<uint8_t> data;
   PutTag(&data, "data");
-  if (spec.data.empty()) {
-    Put32(&data, spec.dataBytes);
-    for (size_t i = 0; i < spec.dataPresent; ++i)
+  if (shape.data.empty()) {
+    Put32(&data, shape.dataBytes);
+    for (size_t i = 0; i < shape.dataPresent; ++i)
       data.push_back(static_cast<uint8_t>(0x10 + i));
   } else {
-    Put32(&data, static_cast<uint32_t>(spec.data.size()));
-    data.insert(data.end(), spec.data.begin(), spec.data.end());
+    Put32(&data, static_cast<uint32_t>(shape.data.size()));
+    data.insert(data.end(), shape.data.begin(), shape.data.end());
   }
-  if (spec.dataFirst) {
+  if (shape.dataFirst) {
     body.insert(body.end(), data.begin(), data.end());
     body.insert(body.end(), fmt.begin(), fmt.end());
   } else {
     body.insert(body.end(), fmt.begin(), fmt.end());
     body.insert(body.end(), data.begin(), data.end());
   }
-  if (spec.secondData) {
+  if (shape.secondData) {
     PutTag(&body, "data");
     Put32(&body, 4);
     body.insert(body.end(), 4, 0x80);
   }
   std::vector<uint8_t> image;
   PutTag(&image, "RIFF");
-  Put32(&image, static_cast<uint32_t>(body.size() + spec.riffSlack));
+  Put32(&image, static_cast<uint32_t>(body.size() + shape.riffSlack));
   image.insert(image.end(), body.begin(), body.end());
   return image;
 }
@@ -85,18 +85,18 @@ inline std::vector<uint8_t> MakeWave(const WaveSpec& spec) {
 // A PCM image of `frames` frames, every sample `value` (8 or 16 bits).
 inline std::vector<uint8_t> ConstantWave(uint32_t rate, uint16_t channels, uint16_t bits,
                                          int frames, int value) {
-  WaveSpec spec;
-  spec.rate = rate;
-  spec.channels = channels;
-  spec.bits = bits;
+  WaveShape shape;
+  shape.rate = rate;
+  shape.channels = channels;
+  shape.bits = bits;
   for (int i = 0; i < frames * channels; ++i) {
     if (bits == 8) {
-      spec.data.push_back(static_cast<uint8_t>(value));
+      shape.data.push_back(static_cast<uint8_t>(value));
     } else {
-      Put16(&spec.data, static_cast<uint16_t>(static_cast<int16_t>(value)));
+      Put16(&shape.data, static_cast<uint16_t>(static_cast<int16_t>(value)));
     }
   }
-  return MakeWave(spec);
+  return MakeWave(shape);
 }
 
 }  // namespace rz_test
