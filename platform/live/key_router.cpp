@@ -32,27 +32,27 @@ void KeyRouter::Up(int64_t source, short virtualKey) {
 
 void KeyRouter::Send(bool down, short virtualKey) {
   Waiting& waiting = waiting_[virtualKey];
-  if (!waiting.changes.empty() || (!down && waiting.downUnseen)) {
+  if (!waiting.changes.empty() || (!down && Unseen(waiting.downDispatchedBy))) {
     waiting.changes.push_back(down);
     return;
   }
   if (down) {
-    waiting.downUnseen = true;
+    waiting.downDispatchedBy = presents_ + (nextPresent_ ? 1 : 0);
   }
   emit_(down, virtualKey);
 }
 
 void KeyRouter::FramePresented() {
+  ++presents_;
   for (auto& [virtualKey, waiting] : waiting_) {
-    waiting.downUnseen = false;
     while (!waiting.changes.empty()) {
       bool down = waiting.changes.front();
-      if (!down && waiting.downUnseen) {
-        break;  // the key-down just passed on is seen in the next frame
+      if (!down && Unseen(waiting.downDispatchedBy)) {
+        break;  // its key-down is seen by the frame after the present that dispatches it
       }
       waiting.changes.pop_front();
       if (down) {
-        waiting.downUnseen = true;
+        waiting.downDispatchedBy = presents_;  // passed on within this present, dispatched by it
       }
       emit_(down, virtualKey);
     }

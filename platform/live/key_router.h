@@ -16,8 +16,9 @@ namespace platform::live {
 // source holding it lets go, so releasing one of two held sources does not release the game key.
 //
 // Every press counts: the game reads its keys once a frame and takes a press only if its key is
-// still down then, so a key-up is held back until a frame has been presented after its key-down,
-// however short the tap. What comes after a held key-up for that key waits behind it, in order.
+// still down then, so a key-up is held back until a frame has been presented after the present
+// that dispatched its key-down, however short the tap. What comes after a held key-up for that key
+// waits behind it, in order.
 class KeyRouter {
  public:
   using Emit = std::function<void(bool down, short virtualKey)>;
@@ -27,9 +28,13 @@ class KeyRouter {
   void Up(int64_t source, short virtualKey);
   // A source that disappears (an unplugged controller) lets go of everything it held.
   void ReleaseSource(int64_t sourceGroup, int64_t groupMask);
-  // The device has presented a frame: the game has seen every key-down passed on before it, so
-  // the key-ups held back for them go out now.
+  // The device has presented a frame: the game has seen every key-down dispatched by the present
+  // before, so the key-ups held back for them go out now.
   void FramePresented();
+  // Whether what is passed on now waits for the next present to be dispatched (a device taking
+  // input while its clock rests between frames) rather than being dispatched by the present
+  // under way.
+  void DispatchAtNextPresent(bool next) { nextPresent_ = next; }
 
   static int64_t KeyboardSource(int scancode) { return static_cast<int64_t>(scancode); }
   // Controller sources carry the instance id in their upper bits, so one mask finds them all.
@@ -44,11 +49,15 @@ class KeyRouter {
   void Send(bool down, short virtualKey);
   Emit emit_;
   std::set<std::pair<int64_t, short>> held_;
+  // Whether the key-down last passed on has not yet been seen by a frame.
+  bool Unseen(int64_t dispatchedBy) const { return dispatchedBy >= presents_; }
   struct Waiting {
-    bool downUnseen = false;   // a key-down went out and no frame has been presented since
-    std::deque<bool> changes;  // held back, in order: true for a key-down
+    int64_t downDispatchedBy = -1;  // the present that dispatches the key-down last passed on
+    std::deque<bool> changes;       // held back, in order: true for a key-down
   };
   std::map<short, Waiting> waiting_;
+  int64_t presents_ = 0;
+  bool nextPresent_ = false;
 };
 
 // One stick axis as two opposite keys, with a dead zone and hysteresis: a direction goes down past

@@ -276,6 +276,7 @@ void SdlDevice::Rest(int64_t until) {
   // A connection that stays readable with nothing for SDL to take must not keep the rest awake.
   constexpr int kMostWakesInARest = 16;
   resting_ = true;
+  router_.DispatchAtNextPresent(true);
   int wakes = 0;
   while (wait_.WaitUntil(until)) {
     PumpEvents();
@@ -286,6 +287,7 @@ void SdlDevice::Rest(int64_t until) {
   if (wakes >= kMostWakesInARest && window_.IsCreated()) {
     wait_.WatchWindow(SDL_GetWindowFromID(window_.Id()));
   }
+  router_.DispatchAtNextPresent(false);
   resting_ = false;
 }
 

@@ -13,7 +13,8 @@ namespace {
 using platform::live::KeyRouter;
 
 // Each step: "d<key>" and "u<key>" a source's key-down and key-up (source 1 unless the key is
-// upper case: source 2), "|" a presented frame; then what the game received, by frame.
+// upper case: source 2), "|" a presented frame, "(" and ")" a rest between frames, whose input the
+// next present dispatches; then what the game received, by frame.
 struct Case {
   const char* name;
   const char* steps;
@@ -28,6 +29,9 @@ const Case kCases[] = {
     {"key repeat goes through; the one key-up waits", "dL dL dL uL |", "+L +L +L | -L"},
     {"a second source keeps the key down", "dS DS uS | US |", "+S +S | -S |"},
     {"a key-up whose key-down was never passed on stays ours", "uB |", "|"},
+    {"a tap within one rest waits for the frame after the next", "| (dB uB) | |", "| +B | | -B"},
+    {"a press in a rest, its release in the next present", "(dB) | uB | |", "+B | | -B |"},
+    {"a press held over the present after its rest", "(dB) | | uB |", "+B | | -B |"},
 };
 
 short KeyFor(char name) {
@@ -59,6 +63,8 @@ TEST(KeyRouter, EveryPressIsSeenByAFrameBeforeItsRelease) {
       if (step == '|') {
         received += "| ";
         router.FramePresented();
+      } else if (step == '(' || step == ')') {
+        router.DispatchAtNextPresent(step == '(');
       } else if (step == 'd' || step == 'u' || step == 'D' || step == 'U') {
         char key = steps[++i];
         int64_t source = (step == 'D' || step == 'U') ? 2 : 1;

@@ -181,4 +181,45 @@ TEST_F(RestTest, InputTakenInARestReachesTheNextFrameAndTheRecordingAlike) {
   }
 }
 
+// A tap whose key-down and key-up both come within one rest is taken all the same: the present
+// after the rest dispatches the press, and the release waits for the frame after that.
+TEST_F(RestTest, ATapWithinOneRestIsTaken) {
+  const std::string runtime = dir.Path() + "/runtime";
+  const std::string seenPath = dir.Path() + "/seen.txt";
+  ChildResult result = RunGameInChild(
+      options,
+      [&](platform::sdl::SdlDevice&) {
+        static std::thread tapper;
+        std::vector<ChildStep> steps;
+        steps.push_back({"the title", [=](int copy, int) {
+                           return copy > 4 && CurrentScreen == ScreenTitle;
+                         }});
+        steps.push_back({"a tap of B in a rest", [=](int, int n) {
+                           if (n == 0) {
+                             tapper = std::thread([=] {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(6));
+                               PushKey(SDLK_b, true);
+                               PushKey(SDLK_b, false);
+                               // A second copy's question wakes the rest, which takes both keys.
+                               platform::sdl::SingleInstance second(runtime);
+                               second.FindRunningWindow(MainWindowClassName, MainWindowTitle);
+                             });
+                           }
+                           if (n < 12) return false;
+                           tapper.join();
+                           std::ofstream(seenPath) << CurrentScreen << "\n";
+                           SDL_Event quit{};
+                           quit.type = SDL_QUIT;
+                           SDL_PushEvent(&quit);
+                           return true;
+                         }});
+        return steps;
+      },
+      dir.Path() + "/child.log");
+  ASSERT_TRUE(result.exited) << result.log;
+  int screen = -1;
+  ASSERT_TRUE(std::ifstream(seenPath) >> screen) << result.log;
+  EXPECT_EQ(screen, ScreenLevelSelect) << "the tap within one rest was lost";
+}
+
 }  // namespace
