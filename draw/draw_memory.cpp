@@ -22,6 +22,7 @@ struct WrittenRect {
 };
 WrittenRect Written[WritesKept];
 uint32_t WriteCount = 0;
+int RestartingCount = 0;  // set while the count's restart draws what was put off
 uint32_t BufferGeneration = 0;
 
 // The last write into each block of the buffer, blocks the size of a board cell: a draw whose
@@ -168,9 +169,12 @@ void Note(int left, int top, int right, int bottom, uint32_t draw, uint32_t unde
   top = Clip(top, ScreenHeight);
   bottom = Clip(bottom, ScreenHeight);
   if (left >= right || top >= bottom) return;
-  // Four thousand million writes on, the count would meet old figures again: start afresh.
-  if (WriteCount == UINT32_MAX) {
+  // Four thousand million writes on, the count would meet old figures again: start afresh. What
+  // was put off is drawn first, and its own writes, noted meanwhile, are forgotten with the rest.
+  if (WriteCount == UINT32_MAX && !RestartingCount) {
+    RestartingCount = 1;
     ForgetDraws();
+    RestartingCount = 0;
     WriteCount = 0;
     for (auto& row : BlockWritten) {
       for (uint32_t& block : row) block = 0;
