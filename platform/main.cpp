@@ -31,6 +31,14 @@ bool HasOption(int argc, char** argv, const char* option) {
 int RunDesktopModule(int argc, char** argv) {
   using namespace platform::sdl;
   const std::string executable = host::ExecutablePath();
+  if (executable.empty()) {
+    // Never a module relative to the working folder: that folder may be anyone's.
+    std::fprintf(stderr,
+                 "razezade: the desktop cannot start: the game cannot tell its own folder "
+                 "(/proc/self/exe cannot be read), where its desktop module lies;\n"
+                 "play headless instead: razezade --headless --help\n");
+    return 1;
+  }
   const std::string directory = executable.substr(0, executable.rfind('/') + 1);
   const std::string places[] = {directory + kDesktopModuleFile,
                                 directory + RZ_DESKTOP_FROM_BIN + "/" + kDesktopModuleFile};

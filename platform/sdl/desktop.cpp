@@ -1,6 +1,7 @@
 #include "platform/host/interrupted_saves.h"
 #include "platform/sdl/desktop.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,9 @@ int RunDesktop(int argc, char** argv) {
     case ParseResult::Run:
       break;
   }
+  // A recording or trace sent to a pipe whose reader went away is said and stopped by its
+  // writer, rather than ending the game without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   SdlDevice device(options);
   if (!device.Start(&error)) {
     std::fprintf(stderr, "razezade: %s\n", error.c_str());
