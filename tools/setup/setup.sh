@@ -53,15 +53,18 @@ rz_build() {
   cmake --build "$dir" -j "$(rz_jobs)" || return 1
 }
 
-# The web build and its browser tests: Debian's Emscripten and Chromium, Node.js with npm (the
-# machine's own where it has them), and the tests' npm packages pinned by their lockfile.
-RZ_WEB_PACKAGES=(emscripten chromium)
+# The browser tests' npm packages, pinned by their lockfile.
 RZ_WEB_TESTS="$RZ_ROOT/tests/platform/web"
 
+# rz_web_packages [test]: what the web build needs; with "test", what its browser tests need too
+# (Chromium, and npm for their packages). Serving the site takes Node.js alone.
 rz_web_packages() {
-  local packages=("${RZ_WEB_PACKAGES[@]}")
+  local packages=(emscripten)
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
-  command -v npm >/dev/null 2>&1 || packages+=(npm)
+  if [ "${1:-}" = "test" ]; then
+    packages+=(chromium)
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
+  fi
   echo "${packages[@]}"
 }
 
