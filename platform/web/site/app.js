@@ -479,8 +479,9 @@
     const box = canvas.getBoundingClientRect();
     return { x: (event.clientX - box.left) * WIDTH / box.width, y: (event.clientY - box.top) * HEIGHT / box.height };
   }
+  // A finger or a pen only: a mouse click, which may only focus the page, plays nothing.
   canvas.addEventListener('pointerdown', (event) => {
-    if (!event.isPrimary || event.button > 0) return;
+    if (!event.isPrimary || event.button > 0 || event.pointerType === 'mouse') return;
     event.preventDefault();
     screenFinger = { id: event.pointerId, start: screenPoint(event) };
   });

@@ -1,0 +1,26 @@
+// The page's own part around the game: a mouse click that only focuses the page, keys for the
+// page's buttons, a page that loses the focus with a key held, touches before the game has loaded,
+// and a host that sends files other than the build's.
+import assert from 'node:assert/strict';
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { openGame, SITE, sleep, useBrowserAndSite, waitForCopies, waitFrames } from './support.mjs';
+import { serve } from '../../../tools/web/serve.mjs';
+
+const shared = useBrowserAndSite();
+const keyLines = (script) => script.split('\n').filter((line) => /^\d+ (down|up) /.test(line))
+  .map((line) => line.replace(/^\d+ /, ''));
+
+test('a mouse click on the screen plays nothing', async () => {
+  const context = await shared.browser.newContext();
+  const { page, problems } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  await page.locator('#screen').click();  // on the title, where a tap would be B
+  await waitFrames(page, 6);
+  assert.deepEqual(keyLines(await page.evaluate(() => Module.page.script())), []);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
