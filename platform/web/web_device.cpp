@@ -27,6 +27,12 @@ EM_JS(void, rz_page_play, (const uint8_t* samples, int bytes, int channels, int 
 });
 EM_JS(void, rz_page_stop, (), { Module.page.stop(); });
 EM_JS(void, rz_page_sync, (), { Module.page.sync(); });
+// Whether a page control (the update's buttons, Play again, any form field) has the focus: its
+// keys are its own.
+EM_JS(int, rz_page_control_focused, (), {
+  const focused = document.activeElement;
+  return focused !== null && focused.matches('button, input, select, textarea') ? 1 : 0;
+});
 EM_JS(void, rz_page_warn, (const char* text), { Module.page.warn(UTF8ToString(text)); });
 // A wait until a moment on the page's clock (performance.now(), which emscripten_get_now reads).
 EM_ASYNC_JS(void, rz_page_sleep_until, (double until), { await Module.page.sleepUntil(until); });
@@ -74,9 +80,14 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*user*
   }
   for (size_t i = 0; i < sizeof kHostKeys / sizeof kHostKeys[0]; ++i) {
     if (std::strcmp(event->code, kHostKeys[i].code) == 0) {
-      // Key repeat comes as further key-downs, as the device sends them.
-      running->Queue(WebDevice::KeyboardSource(static_cast<int>(i)), kHostKeys[i].virtualKey, down);
-      return EM_TRUE;  // no scrolling by arrows or Space
+      bool control = rz_page_control_focused() != 0;
+      // A key-up still lets go of a key the game holds (focus may have moved since its key-down).
+      if (!control || !down) {
+        // Key repeat comes as further key-downs, as the device sends them.
+        running->Queue(WebDevice::KeyboardSource(static_cast<int>(i)), kHostKeys[i].virtualKey,
+                       down);
+      }
+      return control ? EM_FALSE : EM_TRUE;  // no scrolling by arrows or Space
     }
   }
   return EM_FALSE;

@@ -24,3 +24,19 @@ test('a mouse click on the screen plays nothing', async () => {
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('Enter and Space on a page button are the button\'s, not the game\'s', async () => {
+  const context = await shared.browser.newContext();
+  const { page, problems } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  for (const key of ['Enter', ' ']) {
+    await page.evaluate(() => { document.getElementById('update').hidden = false; });
+    await page.locator('#later').focus();
+    await page.keyboard.press(key);
+    assert.equal(await page.locator('#update').isHidden(), true, `${JSON.stringify(key)} pressed Later`);
+  }
+  await waitFrames(page, 6);
+  assert.deepEqual(keyLines(await page.evaluate(() => Module.page.script())), []);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
