@@ -429,8 +429,10 @@
     const inside = x >= box.left - GAP && x <= box.right + GAP && y >= box.top - GAP && y <= box.bottom + GAP;
     return inside ? undefined : null;  // undefined: keep what is held
   }
+  // The game's functions exist once the runtime is up; a touch before then plays nothing.
+  let runtimeReady = false;
   function hold(finger, button) {
-    if (finger.button === button) return;
+    if (finger.button === button || !runtimeReady) return;
     if (finger.button !== null) {
       const old = finger.button;
       finger.button = null;
@@ -481,7 +483,7 @@
   }
   // A finger or a pen only: a mouse click, which may only focus the page, plays nothing.
   canvas.addEventListener('pointerdown', (event) => {
-    if (!event.isPrimary || event.button > 0 || event.pointerType === 'mouse') return;
+    if (!event.isPrimary || event.button > 0 || event.pointerType === 'mouse' || !runtimeReady) return;
     event.preventDefault();
     screenFinger = { id: event.pointerId, start: screenPoint(event) };
   });
@@ -525,6 +527,7 @@
     canvas,
     page,
     preRun: [prepareFiles],
+    onRuntimeInitialized: () => { runtimeReady = true; },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   };

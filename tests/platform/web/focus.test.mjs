@@ -40,3 +40,29 @@ test('Enter and Space on a page button are the button\'s, not the game\'s', asyn
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('touches before the game has loaded play nothing and throw nothing', async () => {
+  const context = await shared.browser.newContext({ hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
+  const page = await context.newPage();
+  await page.route('**/razezade.wasm', async (route) => {
+    await sleep(1500);
+    await route.continue();
+  });
+  const problems = [];
+  page.on('pageerror', (error) => problems.push('page error: ' + error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push('console: ' + message.text());
+  });
+  await page.goto(shared.site.url);
+  const cdp = await context.newCDPSession(page);
+  for (const id of ['start', 'screen']) {
+    const box = await page.locator('#' + id).boundingBox();
+    const finger = { x: box.x + box.width / 2, y: box.y + box.height / 2, id: 1 };
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [finger] });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [finger] });
+  }
+  assert.equal(await page.evaluate(() => Module.page.copies), 0, 'the touches came before the game ran');
+  await waitForCopies(page, 6);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
