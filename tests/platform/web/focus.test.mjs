@@ -41,7 +41,7 @@ test('Enter and Space on a page button are the button\'s, not the game\'s', asyn
   await context.close();
 });
 
-test('touches before the game has loaded play nothing and throw nothing', async () => {
+test('touches before the game has loaded play nothing and throw nothing; Tab skips the pad', async () => {
   const context = await shared.browser.newContext({ hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
   const page = await context.newPage();
   await page.route('**/razezade.wasm', async (route) => {
@@ -63,6 +63,8 @@ test('touches before the game has loaded play nothing and throw nothing', async 
   }
   assert.equal(await page.evaluate(() => Module.page.copies), 0, 'the touches came before the game ran');
   await waitForCopies(page, 6);
+  await page.keyboard.press('Tab');
+  assert.equal(await page.evaluate(() => document.activeElement.closest('#controls')), null);
   assert.deepEqual(problems, []);
   await context.close();
 });
