@@ -93,6 +93,22 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*user*
   return EM_FALSE;
 }
 
+// A page that loses the focus hears no key-up for what is held then: the game gets them now.
+EM_BOOL OnBlur(int /*eventType*/, const EmscriptenFocusEvent* /*event*/, void* /*user*/) {
+  if (running != nullptr) {
+    running->QueueReleaseAll();
+  }
+  return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int /*eventType*/, const EmscriptenVisibilityChangeEvent* event,
+                     void* /*user*/) {
+  if (running != nullptr && event->hidden) {
+    running->QueueReleaseAll();
+  }
+  return EM_FALSE;
+}
+
 EM_BOOL OnGamepad(int eventType, const EmscriptenGamepadEvent* /*event*/, void* /*user*/) {
   if (running != nullptr && eventType == EMSCRIPTEN_EVENT_GAMEPADCONNECTED) {
     running->GamepadConnected();
@@ -134,6 +150,8 @@ WebDevice::~WebDevice() {
 void WebDevice::Start() {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnKey);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnBlur);
+  emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
   emscripten_set_gamepadconnected_callback(this, EM_TRUE, OnGamepad);
   std::string error;
   if (!recorder_.Open(kSessionScriptPath, &error, "in the browser")) {
@@ -145,11 +163,15 @@ void WebDevice::Start() {
 void WebDevice::Stop() {
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
 }
 
 void WebDevice::Queue(int64_t source, short virtualKey, bool down) {
   pending_.push_back({source, virtualKey, down});
 }
+
+void WebDevice::QueueReleaseAll() { pending_.push_back({0, 0, false, true}); }
 
 // ---- clock --------------------------------------------------------------------------------------
 
@@ -298,7 +320,10 @@ void WebDevice::PumpEvents() {
   std::vector<PendingKey> keys;
   keys.swap(pending_);
   for (const PendingKey& key : keys) {
-    if (key.down) {
+    if (key.releaseAll) {
+      router_.ReleaseSource(KeyboardSource(0), kHostSourceMask);
+      router_.ReleaseSource(TouchSource(0), kHostSourceMask);
+    } else if (key.down) {
       router_.Down(key.source, key.virtualKey);
     } else {
       router_.Up(key.source, key.virtualKey);

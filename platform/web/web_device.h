@@ -41,6 +41,7 @@ struct PendingKey {
   int64_t source;
   short virtualKey;
   bool down;
+  bool releaseAll = false;  // every key and touch button let go (the page lost the focus)
 };
 
 class WebDevice : public Device {
@@ -60,6 +61,7 @@ class WebDevice : public Device {
   // From the page's event handlers: a host key or touch button changed. Kept until the game next
   // pumps its messages.
   void Queue(int64_t source, short virtualKey, bool down);
+  void QueueReleaseAll();
   // A touch on the screen, played as the key taps a player would make (platform/view/touch_plan.h).
   void QueueScreenTouch(const ScreenTouch& touch) { screenTouches_.push_back(touch); }
   // A gamepad announced itself (the browser does so once one of its buttons is pressed): from now
@@ -70,6 +72,8 @@ class WebDevice : public Device {
   static int64_t TouchSource(int button) { return (int64_t{1} << 40) | button; }
   static int64_t KeyboardSource(int code) { return (int64_t{2} << 40) | code; }
   static constexpr int64_t kScreenTouchSource = int64_t{3} << 40;
+  // The bits that tell the page's kinds of source apart.
+  static constexpr int64_t kHostSourceMask = ~((int64_t{1} << 40) - 1);
 
   // Device
   DWORD TickCount() override;

@@ -41,6 +41,32 @@ test('Enter and Space on a page button are the button\'s, not the game\'s', asyn
   await context.close();
 });
 
+const LOSSES = [
+  { name: 'the window loses the focus', lose: () => window.dispatchEvent(new Event('blur')) },
+  {
+    name: 'the page is hidden',
+    lose: () => {
+      Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+      Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+      document.dispatchEvent(new Event('visibilitychange'));
+    },
+  },
+];
+for (const { name, lose } of LOSSES) {
+  test(`${name} with an arrow held: the game gets its key-up`, async () => {
+    const context = await shared.browser.newContext();
+    const { page, problems } = await openGame(context, shared.site.url);
+    await waitForCopies(page, 6);
+    await page.keyboard.down('ArrowDown');
+    await waitFrames(page, 2);
+    await page.evaluate(lose);
+    await waitFrames(page, 4);
+    assert.deepEqual(keyLines(await page.evaluate(() => Module.page.script())), ['down down', 'up down']);
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
+
 test('touches before the game has loaded play nothing and throw nothing; Tab skips the pad', async () => {
   const context = await shared.browser.newContext({ hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
   const page = await context.newPage();
