@@ -514,7 +514,25 @@
     navigator.serviceWorker.addEventListener('controllerchange', () => {
       if (older) document.getElementById('update').hidden = false;
     });
-    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch((error) => {
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then((registration) => {
+      // A worker that fails to install (the host sends other files than this build's) leaves
+      // past players on the version they have: say so, once.
+      let told = false;
+      const watch = (worker) => {
+        if (worker === null) return;
+        let before = worker.state;
+        worker.addEventListener('statechange', () => {
+          // Redundant straight from installing: its install failed, not a newer worker's turn.
+          const failed = worker.state === 'redundant' && before === 'installing';
+          before = worker.state;
+          if (!failed || told) return;
+          told = true;
+          say('The host sends files other than this build\'s: the site could not be updated.');
+        });
+      };
+      watch(registration.installing);
+      registration.addEventListener('updatefound', () => watch(registration.installing));
+    }, (error) => {
       console.warn('razezade: the game cannot be kept for offline play: ' + error.message);
     });
   }

@@ -94,3 +94,26 @@ test('touches before the game has loaded play nothing and throw nothing; Tab ski
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('a host that sends another file than the build\'s: the page says the site could not be updated', async () => {
+  const work = mkdtempSync(join(tmpdir(), 'rz-mismatch-'));
+  const root = join(work, 'site');
+  cpSync(SITE, root, { recursive: true });
+  // A host that rewrites a file: its plain copy differs, and no precompressed copy hides that.
+  writeFileSync(join(root, 'manifest.webmanifest'), '\n', { flag: 'a' });
+  rmSync(join(root, 'manifest.webmanifest.br'));
+  rmSync(join(root, 'manifest.webmanifest.gz'));
+  const own = await serve(root);
+  try {
+    const context = await shared.browser.newContext();
+    const { page, problems } = await openGame(context, own.url);
+    await page.locator('#note').waitFor({ state: 'visible', timeout: 30000 });
+    assert.match(await page.locator('#note').textContent(), /host sends files other than this build's/);
+    assert.deepEqual(problems, []);
+    await context.close();
+  } finally {
+    own.server.closeAllConnections();
+    own.server.close();
+    rmSync(work, { recursive: true, force: true });
+  }
+});
