@@ -36,4 +36,17 @@ struct GameView {
 // The state as it stands, read between frames.
 GameView ReadGameView();
 
+inline bool operator==(const Best& a, const Best& b) {
+  return a.seconds == b.seconds && a.flips == b.flips && a.any == b.any;
+}
+inline bool operator==(const GameView& a, const GameView& b) {
+  return a.screen == b.screen && a.chosenLevel == b.chosenLevel &&
+         a.levelsShown == b.levelsShown && a.chosenBest == b.chosenBest && a.level == b.level &&
+         a.seconds == b.seconds && a.flips == b.flips && a.lightsOn == b.lightsOn &&
+         a.outcome == b.outcome && a.bestTime == b.bestTime && a.bestFlips == b.bestFlips &&
+         a.selectorColumn == b.selectorColumn && a.selectorRow == b.selectorRow &&
+         a.selectorMoving == b.selectorMoving;
+}
+inline bool operator!=(const GameView& a, const GameView& b) { return !(a == b); }
+
 }  // namespace platform::view

@@ -225,9 +225,15 @@ void WebDevice::EndDraw() {
 }
 
 // The page hears of the words only when they change: at most once a second in play, when the
-// clock moves.
+// clock moves. Most frames change nothing of what the words are made from, and make none.
 void WebDevice::Describe() {
-  view::ScreenText text = view::DescribeScreen(view::ReadGameView());
+  const view::GameView now = view::ReadGameView();
+  if (viewDescribed_ && now == lastView_) {
+    return;
+  }
+  lastView_ = now;
+  viewDescribed_ = true;
+  view::ScreenText text = view::DescribeScreen(now);
   if (text.label == said_.label && text.live == said_.live) {
     return;
   }

@@ -115,6 +115,8 @@ class WebDevice : public Device {
   std::vector<uint8_t> rgba_;
   bool anyShown_ = false;
   view::ScreenText said_;  // the words the page last heard
+  view::GameView lastView_{};  // what they were last made from
+  bool viewDescribed_ = false;
   live::FrameClock clock_;
   std::vector<PendingKey> pending_;
   std::vector<ScreenTouch> screenTouches_;

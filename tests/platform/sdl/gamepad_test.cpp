@@ -16,6 +16,7 @@
 #include "tests/platform/sdl/game_child.h"
 #include "tests/platform/sdl/private_session.h"
 #include "tests/platform/sdl/sdl_env.h"
+#include "tests/platform/sdl/sdl_events.h"
 #include "tests/support/pack_root.h"
 
 namespace {
@@ -150,14 +151,7 @@ TEST_F(Gamepad, VirtualPadDrivesTheGame) {
 // A key held across several frames, sent as SDL sends the keyboard's events.
 ChildStep PressKey(SDL_Keycode key, SDL_Scancode scancode, const char* name) {
   return ChildStep{std::string("press ") + name, [key, scancode](int, int n) {
-                     if (n == 0 || n == 4) {
-                       SDL_Event event{};
-                       event.type = n == 0 ? SDL_KEYDOWN : SDL_KEYUP;
-                       event.key.state = n == 0 ? SDL_PRESSED : SDL_RELEASED;
-                       event.key.keysym.sym = key;
-                       event.key.keysym.scancode = scancode;
-                       SDL_PushEvent(&event);
-                     }
+                     if (n == 0 || n == 4) rz_test::PushSdlKey(key, n == 0, scancode);
                      return n >= 5;
                    }};
 }

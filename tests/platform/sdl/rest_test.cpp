@@ -26,19 +26,14 @@
 #include "tests/platform/sdl/game_child.h"
 #include "tests/platform/sdl/private_session.h"
 #include "tests/platform/sdl/sdl_env.h"
+#include "tests/platform/sdl/sdl_events.h"
 #include "tests/support/pack_root.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-void PushKey(SDL_Keycode key, bool down) {
-  SDL_Event event{};
-  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.sym = key;
-  event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  SDL_PushEvent(&event);
-}
+using rz_test::PushSdlKey;
+using rz_test::PushSdlQuit;
 
 // What the child saw: each frame's screen and list top as presented, and how many of the keys
 // sent during rests were taken in the rest they were sent in.
@@ -55,7 +50,7 @@ struct Seen {
 std::thread KeyInARest(Seen* seen, const std::string& runtime, SDL_Keycode key, bool down, int copy) {
   return std::thread([=] {
     std::this_thread::sleep_for(std::chrono::milliseconds(6));
-    PushKey(key, down);
+    PushSdlKey(key, down);
     platform::sdl::SingleInstance second(runtime);
     if (second.FindRunningWindow(MainWindowClassName, MainWindowTitle)) ++seen->answered;
     ++seen->sentInRests;
@@ -101,8 +96,8 @@ TEST_F(RestTest, InputTakenInARestReachesTheNextFrameAndTheRecordingAlike) {
                          }});
         steps.push_back({"B opens the list", [=](int copy, int n) {
                            note(copy);
-                           if (n == 0) PushKey(SDLK_b, true);
-                           if (n == 4) PushKey(SDLK_b, false);
+                           if (n == 0) PushSdlKey(SDLK_b, true);
+                           if (n == 4) PushSdlKey(SDLK_b, false);
                            return n >= 5 && CurrentScreen == ScreenLevelSelect;
                          }});
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -127,9 +122,7 @@ TEST_F(RestTest, InputTakenInARestReachesTheNextFrameAndTheRecordingAlike) {
                              out << frame << " " << seen.frames[frame].first << " "
                                  << seen.frames[frame].second << "\n";
                            }
-                           SDL_Event quit{};
-                           quit.type = SDL_QUIT;
-                           SDL_PushEvent(&quit);
+                           PushSdlQuit();
                            return true;
                          }});
         return steps;
@@ -198,8 +191,8 @@ TEST_F(RestTest, ATapWithinOneRestIsTaken) {
                            if (n == 0) {
                              tapper = std::thread([=] {
                                std::this_thread::sleep_for(std::chrono::milliseconds(6));
-                               PushKey(SDLK_b, true);
-                               PushKey(SDLK_b, false);
+                               PushSdlKey(SDLK_b, true);
+                               PushSdlKey(SDLK_b, false);
                                // A second copy's question wakes the rest, which takes both keys.
                                platform::sdl::SingleInstance second(runtime);
                                second.FindRunningWindow(MainWindowClassName, MainWindowTitle);
@@ -208,9 +201,7 @@ TEST_F(RestTest, ATapWithinOneRestIsTaken) {
                            if (n < 12) return false;
                            tapper.join();
                            std::ofstream(seenPath) << CurrentScreen << "\n";
-                           SDL_Event quit{};
-                           quit.type = SDL_QUIT;
-                           SDL_PushEvent(&quit);
+                           PushSdlQuit();
                            return true;
                          }});
         return steps;
