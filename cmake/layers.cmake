@@ -4,7 +4,7 @@
 # layers check (tests/layers/) reads it to hold every #include of every file to it.
 #
 # A row: | `target` ... | `its source files or folders` ... | `headers or folders it may include`
-# ... | `<system headers>` it may include, or "any" |
+# ... | `<system headers>` it may include, or "any" | what the library is for (read by people only) |
 
 set(RZ_LAYER_TABLE ${CMAKE_CURRENT_LIST_DIR}/../docs/HACKING.md)
 
@@ -30,8 +30,8 @@ function(rz_read_layers)
     elseif(inside AND line MATCHES "^\\| `")
       string(REPLACE "|" ";" cells "${line}")
       list(LENGTH cells cellCount)
-      if(NOT cellCount EQUAL 6)
-        message(FATAL_ERROR "${RZ_LAYER_TABLE}: a layer row needs four cells: ${line}")
+      if(NOT cellCount EQUAL 7)
+        message(FATAL_ERROR "${RZ_LAYER_TABLE}: a layer row needs five cells: ${line}")
       endif()
       math(EXPR count "${count} + 1")
       list(APPEND rows ${count})

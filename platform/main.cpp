@@ -12,7 +12,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include "platform/host/pack_place.h"
+#include "platform/disk/pack_place.h"
 #include "platform/sdl/desktop_module.h"
 #include "platform/sdl/desktop_usage.h"
 #endif
@@ -30,7 +30,7 @@ bool HasOption(int argc, char** argv, const char* option) {
 // The desktop module beside the executable (a build tree), else where it is installed.
 int RunDesktopModule(int argc, char** argv) {
   using namespace platform::sdl;
-  const std::string executable = host::ExecutablePath();
+  const std::string executable = disk::ExecutablePath();
   if (executable.empty()) {
     // Never a module relative to the working folder: that folder may be anyone's.
     std::fprintf(stderr,

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/targets/fuzz_files.h"
-#include "platform/live/settings_store.h"
+#include "platform/live/settings/settings_store.h"
 #include "platform/sdl/key_map.h"
 
 namespace {

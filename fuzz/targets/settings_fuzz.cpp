@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz/targets/fuzz_files.h"
-#include "platform/live/settings_store.h"
+#include "platform/live/settings/settings_store.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::ScratchDirectory() + "/settings.txt";

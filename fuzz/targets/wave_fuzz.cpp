@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/sdl/audio.h"
-#include "platform/live/wave.h"
+#include "platform/live/sound/wave.h"
 #include "shell/clip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

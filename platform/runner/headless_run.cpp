@@ -1,7 +1,7 @@
 // Runs the game on the headless device: feeds the script by frame, traces every presented frame,
 // saves screenshots, and ends the run at the first frame start that finds a quit, a closed window
 // or the frame limit.
-#include "platform/host/interrupted_saves.h"
+#include "platform/disk/interrupted_saves.h"
 #include "platform/runner/headless_run.h"
 
 #include <sys/stat.h>
@@ -17,9 +17,9 @@
 #include "draw/back_buffer.h"
 #include "game/frame_loop.h"
 #include "platform/headless/headless_device.h"
-#include "platform/host/output_file.h"
-#include "platform/host/pack_place.h"
-#include "platform/host/png_file.h"
+#include "platform/disk/output_file.h"
+#include "platform/disk/pack_place.h"
+#include "platform/disk/png_file.h"
 #include "platform/host_interface.h"
 #include "platform/runner/game_state.h"
 #include "platform/runner/script.h"
@@ -50,7 +50,7 @@ class RunnerDevice : public platform::HeadlessDevice {
   }
   // A pack the host's check found unplayable is not there for the game.
   bool Withholds(const std::vector<std::string>& parts) override {
-    return !withheldPack.empty() && host::IsPackFile(FileSystemRoot(), parts, withheldPack);
+    return !withheldPack.empty() && disk::IsPackFile(FileSystemRoot(), parts, withheldPack);
   }
 
   std::string withheldPack;
@@ -194,8 +194,8 @@ class Session {
     for (size_t i = 0; i < screenshots_.size(); ++i) {
       if (screenshots_[i].frame != frame) continue;
       std::string why;
-      if (host::WriteRgb565Png(screenshots_[i].path, PresentedPixels(), ScreenWidth, ScreenHeight,
-                               1, &why, host::OutputStreams::Allowed)) {
+      if (disk::WriteRgb565Png(screenshots_[i].path, PresentedPixels(), ScreenWidth, ScreenHeight,
+                               1, &why, disk::OutputStreams::Allowed)) {
         written_[i] = true;
       } else {
         std::fprintf(stderr, "razezade: %s: cannot write the screenshot: %s\n",
@@ -353,12 +353,12 @@ int RunHeadless(int argc, char** argv) {
 
   // A trace file is written beside its name and put in place when the run ends; a FIFO, a
   // character device, '-' or /dev/stdout takes it as a stream.
-  host::OutputFile traceFile;
+  disk::OutputFile traceFile;
   std::FILE* trace = nullptr;
   if (options.haveTrace) {
-    if (!traceFile.Open(options.tracePath, host::OutputStreams::Allowed, &error)) {
+    if (!traceFile.Open(options.tracePath, disk::OutputStreams::Allowed, &error)) {
       std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
-                   options.tracePath.c_str(), host::WithoutPath(error, options.tracePath).c_str());
+                   options.tracePath.c_str(), disk::WithoutPath(error, options.tracePath).c_str());
       return 1;  // as for a trace that fails part way: the run's output cannot be written
     }
     trace = traceFile.Stream();
@@ -373,25 +373,25 @@ int RunHeadless(int argc, char** argv) {
     std::free(resolved);
     device.SetRoot(root);
     device.SetModulePath(u"\\razezade.exe");
-    graphDirectory = host::PackFolder(root);
+    graphDirectory = disk::PackFolder(root);
   } else {
     device.SetRoot("/");
     platform::InstallDevice(&device);  // the device path is worked out under its root
-    device.SetModulePath(platform::DevicePathFor(host::ExecutablePath()));
+    device.SetModulePath(platform::DevicePathFor(disk::ExecutablePath()));
     // The headless device lays no folder over another: the game can only be told.
-    const std::string why = host::WhyTheGameCannotReach(host::ExecutablePath());
+    const std::string why = disk::WhyTheGameCannotReach(disk::ExecutablePath());
     if (!why.empty()) {
       std::fprintf(stderr,
                    "razezade: %s; the run has no pack and no records. Give it --root DIR, or "
                    "move the game to a folder with a shorter path in UTF-8\n",
                    why.c_str());
     }
-    graphDirectory = host::PackFolder("");
+    graphDirectory = disk::PackFolder("");
   }
   // The game says nothing of a pack it cannot use; the host does, before the run, having looked
   // at it through the game's own jail.
   const rz::pack::PackVerdict pack = rz::pack::ReportPack(
-      root, graphDirectory, options.haveRoot ? host::kPackUnderRoot : host::kPackBesideExecutable);
+      root, graphDirectory, options.haveRoot ? disk::kPackUnderRoot : disk::kPackBesideExecutable);
   if (!pack.message.empty()) std::fprintf(stderr, "razezade: %s\n", pack.message.c_str());
   if (pack.withheld) device.withheldPack = graphDirectory;
 
@@ -435,7 +435,7 @@ int RunHeadless(int argc, char** argv) {
       traceFile.Discard();
     } else if (!traceFile.Commit(&error)) {
       std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
-                   options.tracePath.c_str(), host::WithoutPath(error, options.tracePath).c_str());
+                   options.tracePath.c_str(), disk::WithoutPath(error, options.tracePath).c_str());
       traceFailed = true;
     }
     if (traceFailed) {

@@ -1,7 +1,7 @@
 // Parses the input script of a headless run.
 #include "platform/runner/script.h"
 
-#include "platform/host/host_file.h"
+#include "platform/disk/host_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/live/wave.h"
+#include "platform/live/sound/wave.h"
 
 namespace platform::sdl {
 

@@ -1,4 +1,4 @@
-#include "platform/host/interrupted_saves.h"
+#include "platform/disk/interrupted_saves.h"
 #include "platform/sdl/desktop.h"
 
 #include <csignal>
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/device.h"
-#include "platform/host/pack_place.h"
+#include "platform/disk/pack_place.h"
 #include "tools/pack/pack_report.h"
 
 namespace platform::sdl {
@@ -106,7 +106,7 @@ int RunDesktop(int argc, char** argv) {
   // on the screen, before the game shows whatever it makes of it.
   const rz::pack::PackVerdict pack = rz::pack::ReportPack(
       device.PackCheckRoot(), device.PackDirectory(),
-      options.root.empty() ? "installed, or Graph/ beside the executable" : host::kPackUnderRoot);
+      options.root.empty() ? "installed, or Graph/ beside the executable" : disk::kPackUnderRoot);
   if (!pack.message.empty()) {
     device.Tell(pack.message, "RazezAde: the pack cannot be played",
                 "The game's resource pack cannot be played; 'razezade-pack verify " +

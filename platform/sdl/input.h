@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "platform/live/key_router.h"
+#include "platform/live/keys/key_router.h"
 
 namespace platform::sdl {
 

@@ -9,7 +9,7 @@
 
 #include <SDL.h>
 
-#include "platform/live/settings_store.h"
+#include "platform/live/settings/settings_store.h"
 
 #include <map>
 #include <string>

@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "assets/records.h"
-#include "platform/host/folders.h"
+#include "platform/disk/folders.h"
 
 namespace platform::sdl {
 
@@ -35,7 +35,7 @@ std::vector<std::string> Components(const std::string& path) {
 // Creates every missing folder of an absolute path, private to the player; the last one must
 // end up a folder of its own, not a link or a file.
 bool MakePrivateDirectory(const std::string& directory, std::string* error) {
-  if (!host::MakePrivateFolders(directory, error)) {
+  if (!disk::MakePrivateFolders(directory, error)) {
     return false;
   }
   struct stat info {};
@@ -105,9 +105,9 @@ std::string TryWriting(const std::string& folder) {
 }  // namespace
 
 std::string DefaultSavesDirectory(std::string* why) {
-  const std::string data = host::XdgBaseFolder("XDG_DATA_HOME", ".local/share");
+  const std::string data = disk::XdgBaseFolder("XDG_DATA_HOME", ".local/share");
   if (!data.empty()) {
-    return host::NormalPath(data + "/razezade");
+    return disk::NormalPath(data + "/razezade");
   }
   if (why != nullptr) {
     *why = Unusable("XDG_DATA_HOME") + " and " + Unusable("HOME");
@@ -120,8 +120,8 @@ PlayerFiles::PlayerFiles(const std::string& dataDirectory, const std::string& pa
     : data_(Components(dataDirectory)),
       pack_(Components(packDirectory)),
       saves_(Components(savesDirectory)),
-      packText_(host::NormalPath(packDirectory)),
-      savesText_(savesDirectory.empty() ? std::string() : host::NormalPath(savesDirectory)) {
+      packText_(disk::NormalPath(packDirectory)),
+      savesText_(savesDirectory.empty() ? std::string() : disk::NormalPath(savesDirectory)) {
   if (savesDirectory.empty()) {
     refused_ = "there is no folder for them";
     if (!noSaves.empty()) {

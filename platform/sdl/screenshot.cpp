@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/host/folders.h"
-#include "platform/host/host_file.h"
+#include "platform/disk/folders.h"
+#include "platform/disk/host_file.h"
 
 namespace platform::sdl {
 
@@ -19,7 +19,7 @@ bool IsFolder(const std::string& path) {
 // XDG_PICTURES_DIR="$HOME/Pictures" in user-dirs.dirs: a path in quotes, absolute or from $HOME.
 // "$HOME/" alone means the player turned the folder off.
 std::string FromUserDirs(const std::string& home) {
-  const std::string config = host::XdgBaseFolder("XDG_CONFIG_HOME", ".config");
+  const std::string config = disk::XdgBaseFolder("XDG_CONFIG_HOME", ".config");
   std::string text;
   std::string error;
   if (config.empty() ||
@@ -53,11 +53,11 @@ std::string PicturesDirectory(const std::string& fallback) {
   const std::string home = homeVariable != nullptr && homeVariable[0] == '/' ? homeVariable : "";
   std::string folder = pictures != nullptr && pictures[0] == '/' ? pictures : FromUserDirs(home);
   std::string error;
-  if (!folder.empty() && host::MakePrivateFolders(folder, &error) && IsFolder(folder)) {
-    return host::NormalPath(folder);
+  if (!folder.empty() && disk::MakePrivateFolders(folder, &error) && IsFolder(folder)) {
+    return disk::NormalPath(folder);
   }
   if (!home.empty() && IsFolder(home + "/Pictures")) {
-    return host::NormalPath(home + "/Pictures");
+    return disk::NormalPath(home + "/Pictures");
   }
   return fallback;
 }

@@ -1,4 +1,4 @@
-// Where the desktop saves a screenshot (the picture itself is written by platform/host/png_file.h,
+// Where the desktop saves a screenshot (the picture itself is written by platform/disk/png_file.h,
 // at the window's integer scale).
 #pragma once
 

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/host/folders.h"
-#include "platform/host/host_file.h"
-#include "platform/host/output_file.h"
-#include "platform/host/pack_place.h"
-#include "platform/host/png_file.h"
+#include "platform/disk/folders.h"
+#include "platform/disk/host_file.h"
+#include "platform/disk/output_file.h"
+#include "platform/disk/pack_place.h"
+#include "platform/disk/png_file.h"
 #include "platform/host_interface.h"
 #include "platform/resources.h"
 #include "platform/sdl/icon.h"
@@ -56,13 +56,13 @@ SdlDevice::SdlDevice(DesktopOptions options)
     // A folder whose path the game cannot hold (too long, no UTF-8) is never named to it: the
     // game is seen at \razezade.exe, and its data directory, \Graph\, is laid over the pack and
     // the player's folder all the same, so nothing of the host's /Graph is ever touched.
-    fitsTheGame_ = host::WhyTheGameCannotReach(executable).empty();
+    fitsTheGame_ = disk::WhyTheGameCannotReach(executable).empty();
     const std::string directory =
         fitsTheGame_ ? executable.substr(0, executable.rfind('/') + 1) : std::string("/");
     std::string noSaves;
     std::string saves = DefaultSavesDirectory(&noSaves);
     playerFiles_ = std::make_unique<PlayerFiles>(
-        directory + "Graph", host::PackFolderFor(executable, RZ_PACK_FROM_BIN), saves, noSaves);
+        directory + "Graph", disk::PackFolderFor(executable, RZ_PACK_FROM_BIN), saves, noSaves);
   }
 }
 
@@ -121,7 +121,7 @@ namespace {
 // Where the desktop notes which settings file's faults the player has seen: its own state, not
 // the player's settings. Empty when there is no such folder.
 std::string SeenFaultsPath() {
-  const std::string state = host::XdgBaseFolder("XDG_STATE_HOME", ".local/state");
+  const std::string state = disk::XdgBaseFolder("XDG_STATE_HOME", ".local/state");
   return state.empty() ? state : state + "/razezade/settings-faults-seen";
 }
 
@@ -168,8 +168,8 @@ void SdlDevice::TellSettingsFaults(const live::SettingsFile& file) {
            "\nThe lines are left out and the game plays with the rest. Key bindings are "
            "explained in 'man razezade'. This message comes again only when the file changes.");
   const size_t slash = seenPath.rfind('/');
-  if (!seenPath.empty() && host::MakePrivateFolders(seenPath.substr(0, slash), &error)) {
-    host::ReplaceFile(seenPath, fingerprint, &error);  // unsaid when it fails: the box comes again
+  if (!seenPath.empty() && disk::MakePrivateFolders(seenPath.substr(0, slash), &error)) {
+    disk::ReplaceFile(seenPath, fingerprint, &error);  // unsaid when it fails: the box comes again
   }
 }
 
@@ -304,7 +304,7 @@ std::u16string SdlDevice::ModulePath() {
 }
 
 bool SdlDevice::Withholds(const std::vector<std::string>& parts) {
-  return packWithheld_ && host::IsPackFile(FileSystemRoot(), parts, PackDirectory());
+  return packWithheld_ && disk::IsPackFile(FileSystemRoot(), parts, PackDirectory());
 }
 
 bool SdlDevice::PlaceFile(std::vector<std::string>* parts) {
@@ -342,7 +342,7 @@ std::string SdlDevice::PackDirectory() const {
 }
 
 std::string SdlDevice::ExecutablePath() const {
-  return options_.executable.empty() ? host::ExecutablePath() : options_.executable;
+  return options_.executable.empty() ? disk::ExecutablePath() : options_.executable;
 }
 
 std::string SdlDevice::PackCheckRoot() const {
@@ -440,7 +440,7 @@ void SdlDevice::SaveScreenshot() {
   std::string folder = PicturesDirectory(SavesDirectory());
   std::string path = ScreenshotPath(folder.empty() ? CurrentDirectory() : folder, std::time(nullptr));
   std::string why;
-  if (host::WriteRgb565Png(path, window_.LastShown(), live::kScreenWidth, live::kScreenHeight, window_.Scale(),
+  if (disk::WriteRgb565Png(path, window_.LastShown(), live::kScreenWidth, live::kScreenHeight, window_.Scale(),
                            &why)) {
     std::printf("Screenshot saved: %s\n", path.c_str());
     std::fflush(stdout);

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/rgb565.h"
+#include "platform/disk/rgb565.h"
 
 namespace platform::sdl {
 
@@ -234,7 +234,7 @@ void DesktopWindow::MapColours(const SDL_PixelFormat* format) {
   colours_.resize(65536);
   for (uint32_t pixel = 0; pixel < 65536; ++pixel) {
     // Each channel widened as every screenshot widens it.
-    const host::Rgb8 colour = host::WidenRgb565(static_cast<uint16_t>(pixel));
+    const disk::Rgb8 colour = disk::WidenRgb565(static_cast<uint16_t>(pixel));
     colours_[pixel] = SDL_MapRGB(format, colour.r, colour.g, colour.b);
   }
   coloursFormat_ = format->format;

@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 
-#include "platform/live/frame_memory.h"
+#include "platform/live/display/frame_memory.h"
 #include "platform/sdl/icon.h"
 
 namespace platform::sdl {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/host/rgb565.h"
+#include "platform/disk/rgb565.h"
 #include "platform/host_interface.h"
-#include "platform/live/wave.h"
+#include "platform/live/sound/wave.h"
 #include "platform/view/game_view.h"
 #include "platform/view/screen_text.h"
 
@@ -247,7 +247,7 @@ void WebDevice::Present() {
   anyShown_ = true;
   uint8_t* out = rgba_.data();
   for (uint16_t pixel : shown_) {
-    const host::Rgb8 colour = host::WidenRgb565(pixel);
+    const disk::Rgb8 colour = disk::WidenRgb565(pixel);
     out[0] = colour.r;
     out[1] = colour.g;
     out[2] = colour.b;

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "platform/live/display_copy.h"
-#include "platform/live/frame_clock.h"
-#include "platform/live/key_router.h"
-#include "platform/live/recorder.h"
-#include "platform/live/settings_store.h"
+#include "platform/live/display/display_copy.h"
+#include "platform/live/clock/frame_clock.h"
+#include "platform/live/keys/key_router.h"
+#include "platform/live/keys/recorder.h"
+#include "platform/live/settings/settings_store.h"
 #include "platform/view/screen_text.h"
 #include "platform/view/touch_plan.h"
 

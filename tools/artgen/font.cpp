@@ -1,4 +1,4 @@
-#include "platform/host/host_file.h"
+#include "platform/disk/host_file.h"
 #include "tools/artgen/font.h"
 
 #include <fstream>

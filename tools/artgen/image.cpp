@@ -6,8 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/host/png_file.h"
-#include "platform/host/rgb565.h"
+#include "platform/disk/png_file.h"
+#include "platform/disk/rgb565.h"
 
 namespace artgen {
 
@@ -16,7 +16,7 @@ uint16_t ToRgb565(Rgb c) {
 }
 
 Rgb FromRgb565(uint16_t v) {
-  const host::Rgb8 c = host::WidenRgb565(v);
+  const disk::Rgb8 c = disk::WidenRgb565(v);
   return Rgb{c.r, c.g, c.b};
 }
 
@@ -61,7 +61,7 @@ size_t Image::CountColours() const {
 void WritePng(const std::string& path, const Image& image) {
   // Palette: transparent first (if any), then colours in order of first use, so the output is the
   // same on every run.
-  std::vector<host::PaletteEntry> palette;
+  std::vector<disk::PaletteEntry> palette;
   std::map<uint32_t, uint8_t> index;
   std::vector<uint8_t> indices(image.pixels.size());
   bool has_transparent = false;
@@ -83,14 +83,14 @@ void WritePng(const std::string& path, const Image& image) {
     indices[i] = it->second;
   }
   std::string why;
-  if (!host::WritePalettePng(path, image.width, image.height, indices, palette, &why))
+  if (!disk::WritePalettePng(path, image.width, image.height, indices, palette, &why))
     throw std::runtime_error(path + ": " + why);
 }
 
 Image ReadPng(const std::string& path) {
-  host::RgbaPicture picture;
+  disk::RgbaPicture picture;
   std::string why;
-  if (!host::ReadRgbaPng(path, kMaxPngSide, &picture, &why)) throw std::runtime_error(path + ": " + why);
+  if (!disk::ReadRgbaPng(path, kMaxPngSide, &picture, &why)) throw std::runtime_error(path + ": " + why);
   const std::vector<uint8_t>& rgba = picture.rgba;
   Image image(picture.width, picture.height);
   bool any_transparent = false;

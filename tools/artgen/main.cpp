@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_file.h"
+#include "platform/disk/host_file.h"
 #include "razezade_build.h"
 #include "tools/artgen/contact.h"
 #include "tools/artgen/font.h"

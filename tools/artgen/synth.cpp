@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "platform/host/output_file.h"
+#include "platform/disk/output_file.h"
 #include "tools/artgen/bytes.h"
 
 namespace artgen {
@@ -179,7 +179,7 @@ std::vector<uint8_t> EncodeWav(const std::vector<int16_t>& samples, int rate) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string why;
-  if (!host::ReplaceFile(path, bytes.data(), bytes.size(), &why)) throw std::runtime_error(why);
+  if (!disk::ReplaceFile(path, bytes.data(), bytes.size(), &why)) throw std::runtime_error(why);
 }
 
 }  // namespace artgen

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host/host_file.h"
+#include "platform/disk/host_file.h"
 
 namespace rz::tools {
 

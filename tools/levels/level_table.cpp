@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/output_file.h"
+#include "platform/disk/output_file.h"
 #include "tools/common/game_pack.h"
 #include "tools/common/level_cell.h"
 #include "tools/common/pack_index.h"
@@ -121,7 +121,7 @@ void SaveLevelTable(const LevelTable& table, const std::filesystem::path& path) 
   // Written beside its name under a fresh name and renamed into place, so that a failed write
   // leaves whatever stood there before; only a regular file is replaced.
   std::string why;
-  if (!host::ReplaceFile(path.string(), table.data(), table.size(), &why))
+  if (!disk::ReplaceFile(path.string(), table.data(), table.size(), &why))
     throw std::runtime_error(why);
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/output_file.h"
+#include "platform/disk/output_file.h"
 
 #include "razezade_build.h"
 #include "tools/levels/generator.h"
@@ -149,7 +149,7 @@ int RunGenerate(const std::vector<std::string>& args) {
     return 0;
   }
   std::string why;
-  if (!host::WriteOutput(rest[0], text.data(), text.size(), &why)) throw std::runtime_error(why);
+  if (!disk::WriteOutput(rest[0], text.data(), text.size(), &why)) throw std::runtime_error(why);
   return 0;
 }
 

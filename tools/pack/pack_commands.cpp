@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/host/output_file.h"
-#include "platform/host/png_file.h"
+#include "platform/disk/output_file.h"
+#include "platform/disk/png_file.h"
 #include "shell/wave.h"
 #include "tools/common/game_pack.h"
 #include "tools/common/pack_index.h"
@@ -43,7 +43,7 @@ using rz::tools::ReadWholeFile;
 // FIFO, a character device or /dev/stdout.
 void WriteOutputFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::string why;
-  if (!host::WriteOutput(path.string(), bytes.data(), bytes.size(), &why)) Throw(why);
+  if (!disk::WriteOutput(path.string(), bytes.data(), bytes.size(), &why)) Throw(why);
 }
 
 // Both files of a pack are written beside their names first, so that a failed write leaves the old
@@ -55,31 +55,31 @@ void WriteOutputFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 void ReplacePack(const fs::path& indexPath, const std::vector<uint8_t>& index,
                  const fs::path& dataPath, const std::vector<uint8_t>& data) {
   std::string why;
-  host::OutputFile dataFile;
-  host::OutputFile indexFile;
-  if (!dataFile.Open(dataPath.string(), host::OutputStreams::Refused, &why) ||
+  disk::OutputFile dataFile;
+  disk::OutputFile indexFile;
+  if (!dataFile.Open(dataPath.string(), disk::OutputStreams::Refused, &why) ||
       !dataFile.Write(data.data(), data.size(), &why) || !dataFile.Finish(&why) ||
-      !indexFile.Open(indexPath.string(), host::OutputStreams::Refused, &why) ||
+      !indexFile.Open(indexPath.string(), disk::OutputStreams::Refused, &why) ||
       !indexFile.Write(index.data(), index.size(), &why) || !indexFile.Finish(&why)) {
     Throw(why);
   }
   std::error_code error;
   const bool hadIndex = fs::is_regular_file(fs::symlink_status(indexPath, error));
   std::string oldIndex;
-  if (hadIndex && !host::KeepBackup(indexPath.string(), &oldIndex, &why)) Throw(why);
+  if (hadIndex && !disk::KeepBackup(indexPath.string(), &oldIndex, &why)) Throw(why);
   if (!indexFile.Rename(&why)) {
-    if (hadIndex) host::DropBackup(oldIndex);
+    if (hadIndex) disk::DropBackup(oldIndex);
     Throw(why);
   }
   if (dataFile.Rename(&why)) {
-    if (hadIndex) host::DropBackup(oldIndex);
+    if (hadIndex) disk::DropBackup(oldIndex);
     return;
   }
   std::string message = why;
   std::string putBack;
   bool restored = false;
   if (hadIndex) {
-    restored = host::RestoreBackup(oldIndex, indexPath.string(), &putBack);
+    restored = disk::RestoreBackup(oldIndex, indexPath.string(), &putBack);
   } else {
     // No index at all rather than a new one over old data; the index is the one we just made.
     restored = ::unlink(indexPath.c_str()) == 0;
@@ -307,7 +307,7 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
     const std::vector<uint8_t> bytes = game.Read(name, *length);
     WriteOutputFile(outPath, bytes);
     // The entry itself may be what standard output carries; then nothing else goes there.
-    if (!host::IsStandardOutput(outPath.string()))
+    if (!disk::IsStandardOutput(outPath.string()))
       out << outPath.string() << ": " << bytes.size() << " bytes of \"" << name << "\"\n";
     return 0;
   }
@@ -321,11 +321,11 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
   if (!pixels)
     throw std::runtime_error(pack.indexPath.string() + ": the game cannot read \"" + name + "\"");
   std::string why;
-  if (!host::WriteRgb565Png(outPath.string(), pixels->data(), entry->width, entry->height, 1, &why,
-                            host::OutputStreams::Allowed)) {
+  if (!disk::WriteRgb565Png(outPath.string(), pixels->data(), entry->width, entry->height, 1, &why,
+                            disk::OutputStreams::Allowed)) {
     throw std::runtime_error(outPath.string() + ": " + why);
   }
-  if (!host::IsStandardOutput(outPath.string())) {
+  if (!disk::IsStandardOutput(outPath.string())) {
     out << outPath.string() << ": \"" << name << "\" as the game decodes it, " << entry->width
         << "x" << entry->height << "\n";
   }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/host/pack_place.h"
+#include "platform/disk/pack_place.h"
 #include "tools/common/game_pack.h"
 #include "tools/pack/pack_check.h"
 
@@ -70,7 +70,7 @@ std::string Unopened(const std::string& root, const std::string& packDir, const 
              "; links out are not followed, so " + kWithout + ".";
     }
   }
-  const std::string missing = host::MissingPackMessage(packDir, where);
+  const std::string missing = disk::MissingPackMessage(packDir, where);
   if (!missing.empty()) return missing + Diagnose(packDir) + ".";
   return "the resource pack in " + packDir + "/ cannot be opened by the game; " + kWithout +
          Diagnose(packDir) + ".";

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/host/png_file.h"
+#include "platform/disk/png_file.h"
 #include "tools/common/read_file.h"
 #include "tools/pack/pack_entries.h"
 
@@ -21,9 +21,9 @@ namespace {}  // namespace
 
 RgbaImage ReadPng(const std::filesystem::path& path) {
   rz::tools::RefuseNonFile(path);  // a FIFO would hold the open, a device feed us for ever
-  host::RgbaPicture picture;
+  disk::RgbaPicture picture;
   std::string why;
-  if (!host::ReadRgbaPng(path.string(), 4096, &picture, &why)) {
+  if (!disk::ReadRgbaPng(path.string(), 4096, &picture, &why)) {
     throw std::runtime_error(path.string() + ": " + why);
   }
   return RgbaImage{picture.width, picture.height, std::move(picture.rgba)};

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "platform/live/frame_clock.h"
+#include "platform/live/clock/frame_clock.h"
 #include "platform/sdl/event_wait.h"
 
 namespace {
