@@ -49,23 +49,29 @@ TEST(FrameClock, TheFrameLoopRestsOnceAFrameAndStartsFrames31MillisecondsApart) 
     const char* what;
     int64_t startNanos;
     int64_t lateBy;
+    int64_t workMs;       // each frame's work, from its start mark to its present
+    uint64_t frameRests;  // rests over the 20 frames
   };
   const Case cases[] = {
-      {"on time", 5 * kMilli + 123456, 0},
-      {"rests waking 0.6 ms late", 77 * kMilli + 999000, 600000},
-      {"across the 32-bit wrap", (int64_t{1} << 32) * kMilli - 200 * kMilli + 400000, 0},
+      {"on time", 5 * kMilli + 123456, 0, 3, 20},
+      {"rests waking 0.6 ms late", 77 * kMilli + 999000, 600000, 3, 20},
+      {"across the 32-bit wrap", (int64_t{1} << 32) * kMilli - 200 * kMilli + 400000, 0, 3, 20},
+      // The present comes in the millisecond before the next frame may begin: one rest of a
+      // millisecond, not the other polling's rests.
+      {"work ending 1 ms before the next frame may begin", 9 * kMilli + 250000, 0, 30, 20},
+      {"work ending as the next frame may begin", 9 * kMilli + 250000, 0, 31, 0},
   };
   for (const Case& c : cases) {
     HostClock host;
     host.now = c.startNanos;
     host.lateBy = c.lateBy;
-    uint32_t mark = RunFrame(&host, 0, 3, false);
+    uint32_t mark = RunFrame(&host, 0, c.workMs, false);
     for (int frame = 1; frame <= 20; ++frame) {
-      const uint32_t start = RunFrame(&host, mark, 3, true);
+      const uint32_t start = RunFrame(&host, mark, c.workMs, true);
       EXPECT_EQ(static_cast<uint32_t>(start - mark), FramePeriodMilliseconds + 1) << c.what << ", frame " << frame;
       mark = start;
     }
-    EXPECT_EQ(host.clock.FrameRests(), 20u) << c.what;
+    EXPECT_EQ(host.clock.FrameRests(), c.frameRests) << c.what;
     EXPECT_EQ(host.clock.MillisecondRests(), 0u) << c.what;
     for (int64_t until : host.restsUntil) {
       EXPECT_EQ(until % kMilli, 0) << c.what << ": a rest ends where a millisecond begins";
