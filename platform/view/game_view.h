@@ -10,6 +10,9 @@ namespace platform::view {
 enum class Shown { Title, LevelSelect, Play, Help };
 enum class Outcome { Playing, Solved, GameOver };
 
+// The board's side in cells, and the most levels the list can offer.
+constexpr int kBoardSide = 8;
+constexpr int kMostLevels = 100;
 struct Best {
   int32_t seconds;
   int32_t flips;
@@ -31,6 +34,8 @@ struct GameView {
   int32_t selectorColumn;  // the board cell the selector is on, or is leaving
   int32_t selectorRow;
   bool selectorMoving;  // between two cells: the game takes no key for it
+  bool lit[kBoardSide][kBoardSide];  // [row][column], row 0 the top: the cell is on
+  Best records[kMostLevels];           // each level's records, the first levelsShown offered
 };
 
 // The state as it stands, read between frames.
@@ -39,14 +44,7 @@ GameView ReadGameView();
 inline bool operator==(const Best& a, const Best& b) {
   return a.seconds == b.seconds && a.flips == b.flips && a.any == b.any;
 }
-inline bool operator==(const GameView& a, const GameView& b) {
-  return a.screen == b.screen && a.chosenLevel == b.chosenLevel &&
-         a.levelsShown == b.levelsShown && a.chosenBest == b.chosenBest && a.level == b.level &&
-         a.seconds == b.seconds && a.flips == b.flips && a.lightsOn == b.lightsOn &&
-         a.outcome == b.outcome && a.bestTime == b.bestTime && a.bestFlips == b.bestFlips &&
-         a.selectorColumn == b.selectorColumn && a.selectorRow == b.selectorRow &&
-         a.selectorMoving == b.selectorMoving;
-}
+bool operator==(const GameView& a, const GameView& b);
 inline bool operator!=(const GameView& a, const GameView& b) { return !(a == b); }
 
 }  // namespace platform::view
