@@ -85,27 +85,43 @@ TEST(TouchPlan, TapsAreTheKeysAPlayerWouldPress) {
   solved.outcome = Outcome::Solved;
   GameView listTop = On(Shown::LevelSelect);
   listTop.chosenLevel = 0;
+  GameView listEnd = On(Shown::LevelSelect);  // the last level, 98, one row below the middle
+  listEnd.chosenLevel = 97;
   const Case cases[] = {
       {"the title starts the game", On(Shown::Title), 88, 100, "B."},
       {"the middle row starts its level", On(Shown::LevelSelect), 88, 38 + 2 * 33 + 4, "B."},
       {"the bottom row: two rows down, then B", On(Shown::LevelSelect), 20, 38 + 4 * 33 + 20, "DDB."},
       {"the top row: two rows up, then B", On(Shown::LevelSelect), 20, 31, "UUB."},
       {"above the list is no row", On(Shown::LevelSelect), 20, 20, "."},
+      {"the top row reaches half a gap above its preview", On(Shown::LevelSelect), 20, 30, "UUB."},
+      {"a pixel higher is above the list", On(Shown::LevelSelect), 20, 29, "."},
+      {"the bottom row reaches half a gap below its records", On(Shown::LevelSelect), 20, 194, "DDB."},
+      {"a pixel lower is below the list", On(Shown::LevelSelect), 20, 195, "."},
       {"a row with no level is nothing", listTop, 20, 38 + 0 * 33, "."},
+      {"the row of the last level starts it", listEnd, 20, 38 + 3 * 33, "DB."},
+      {"the row past the last level is nothing", listEnd, 20, 38 + 4 * 33, "."},
       {"a cell: across, then down, then a flip", On(Shown::Play), 3 * 22 + 5, 2 * 22 + 21, "RRRDDS."},
       {"a cell up and left of the selector", atCell, 4 * 22, 4 * 22, "LUUS."},
       {"the selector's own cell flips", atCell, 5 * 22 + 1, 6 * 22 + 1, "S."},
       {"the status bar is no cell", On(Shown::Play), 88, 200, "."},
+      {"the board's bottom row", On(Shown::Play), 0, 175, "DDDDDDDS."},
+      {"the status bar's top pixel is no cell", On(Shown::Play), 0, 176, "."},
+      {"the board's last column", On(Shown::Play), 175, 0, "RRRRRRRS."},
+      {"past the last column is nothing", On(Shown::Play), 176, 0, "."},
       {"a finished level goes back to the title", solved, 88, 88, "B."},
       {"help goes back to play", On(Shown::Help), 88, 88, "B."},
       {"outside the screen is nothing", On(Shown::Title), 176, 100, "."},
+      {"the screen's last pixel row starts the game", On(Shown::Title), 175, 219, "B."},
+      {"below the screen is nothing", On(Shown::Title), 88, 220, "."},
+      {"left of the screen is nothing", On(Shown::Title), -1, 100, "."},
+      {"above the screen is nothing", On(Shown::Title), 88, -1, "."},
   };
   for (const Case& c : cases) {
     GameView view = c.view;
     TouchPlan plan;
     plan.Tap(view, c.x, c.y);
     std::string keys;
-    for (int copies = 10; copies < 10 + 2 * 8 && keys.size() < std::string(c.keys).size(); ++copies) {
+    for (int copies = 10; copies < 10 + 2 * 12 && keys.size() < std::string(c.keys).size(); ++copies) {
       PlanKey key = plan.Next(view, copies);
       if (copies % 2 == 1 && key != PlanKey::None) {
         keys += '!';  // a key a frame too soon
