@@ -1,5 +1,6 @@
 #include "platform/live/clock/frame_clock.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::live {
@@ -8,43 +9,78 @@ namespace {
 
 constexpr int64_t kNanosPerMilli = 1000000;
 
-uint32_t Millis(int64_t nanos) { return static_cast<uint32_t>(static_cast<uint64_t>(nanos / kNanosPerMilli)); }
+int64_t FloorMillis(int64_t nanos) {
+  return nanos >= 0 ? nanos / kNanosPerMilli : -((-nanos + kNanosPerMilli - 1) / kNanosPerMilli);
+}
 
 }  // namespace
 
 FrameClock::FrameClock(Now now, RestUntil restUntil)
     : now_(std::move(now)), restUntil_(std::move(restUntil)) {}
 
+int64_t FrameClock::WallOf(int64_t gridMillis) const { return offset_ + gridMillis * kNanosPerMilli; }
+
 void FrameClock::CopyEnded() {
-  presented_ = haveLast_;
-  frameMark_ = last_;
+  presented_ = anchored_;
+  mark_ = last_;
+}
+
+void FrameClock::ExcuseUntil(int64_t nanoseconds) { excusedUntil_ = std::max(excusedUntil_, nanoseconds); }
+
+int64_t FrameClock::PresentMoment() const { return FrameMoment() + (now_() - frameBegan_); }
+
+int64_t FrameClock::FramesBehind() const {
+  const int64_t late = now_() - NextFrameMoment();
+  return late < 0 ? 0 : 1 + late / (kGridMilliseconds * kNanosPerMilli);
 }
 
 uint32_t FrameClock::Read() {
   int64_t now = now_();
-  uint32_t millis = Millis(now);
-  if (presented_) {
-    // The loop has begun to wait for the next frame, which may begin once more than the period
-    // has passed since the mark. A frame that ran long goes at once.
-    presented_ = false;
-    const uint32_t next = frameMark_ + kLoopPeriodMilliseconds + 1;
-    const auto ahead = static_cast<int32_t>(next - millis);
-    if (ahead > 0) {
-      ++frameRests_;
-      restUntil_((now / kNanosPerMilli + ahead) * kNanosPerMilli);
-      now = now_();
-      millis = Millis(now);
-    }
-  } else if (haveLast_ && millis == last_ && readsInLast_ >= 2) {
-    ++millisecondRests_;
-    restUntil_((now / kNanosPerMilli + 1) * kNanosPerMilli);
-    now = now_();
-    millis = Millis(now);
+  if (!anchored_) {
+    // The grid's millisecond 0 is the host's: readings look like an uptime.
+    anchored_ = true;
+    last_ = FloorMillis(now);
+    readsOfLast_ = 1;
+    began_ = last_;
+    frameBegan_ = now;
+    return static_cast<uint32_t>(last_);
   }
-  readsInLast_ = haveLast_ && millis == last_ ? readsInLast_ + 1 : 1;
-  haveLast_ = true;
+  if (presented_) {
+    // The loop's first poll: the next frame begins on the grid, later only if the host is late.
+    presented_ = false;
+    const int64_t next = mark_ + kGridMilliseconds;
+    const int64_t moment = WallOf(next);
+    if (now < moment) {
+      ++frameRests_;
+      restUntil_(moment);
+      now = now_();
+    }
+    if (now - std::max(moment, excusedUntil_) > kStallNanoseconds) {
+      // Far behind by no choice of the device: this frame begins now, the next 31 ms on.
+      ++restarts_;
+      offset_ += (FloorMillis(now) - FloorMillis(moment)) * kNanosPerMilli;
+    }
+    last_ = next;
+    readsOfLast_ = 1;
+    began_ = next;
+    frameBegan_ = now;
+    return static_cast<uint32_t>(next);
+  }
+  // Any other reading: the loop's mark after its poll gets the poll's value; polling of its own
+  // gets the grid's millisecond of now, each twice at most.
+  if (readsOfLast_ < 2) {
+    ++readsOfLast_;
+    return static_cast<uint32_t>(last_);
+  }
+  int64_t millis = FloorMillis(now - offset_);
+  if (millis <= last_) {
+    ++millisecondRests_;
+    restUntil_(WallOf(last_ + 1));
+    millis = std::max(last_ + 1, FloorMillis(now_() - offset_));
+  }
   last_ = millis;
-  return millis;
+  readsOfLast_ = 1;
+  return static_cast<uint32_t>(last_);
 }
 
 }  // namespace platform::live
