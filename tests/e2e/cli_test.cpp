@@ -577,6 +577,33 @@ TEST(Pack, APackOutOfReachOrTooLargeToPlayIsNamedAndTheGameRunsAsWithNone) {
   }
 }
 
+// The hosts hand the game an index of up to 1 MiB and withhold a larger one: the limit itself is
+// played (the index as the game reads it, with zeros after its records), a byte more is not.
+TEST(Pack, AnIndexOfTheLimitIsPlayedAndOneByteMoreIsWithheld) {
+  GameRoot empty(false);
+  const Session none = RunScript(empty, "", {"--frames", "3"});
+  GameRoot whole;
+  const Session played = RunScript(whole, "", {"--frames", "3"});
+  ASSERT_NE(Crcs(played.trace), Crcs(none.trace));
+  const struct {
+    std::uintmax_t indexBytes;
+    bool withheld;
+  } cases[] = {
+      {std::uintmax_t{1} << 20, false},
+      {(std::uintmax_t{1} << 20) + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.indexBytes);
+    GameRoot root;
+    fs::resize_file(root.Graph() + "/vornsel.idx", c.indexBytes);  // sparse: a hole after the records
+    const Session session = RunScript(root, "", {"--frames", "3"});
+    EXPECT_EQ(session.run.exitCode, 0);
+    EXPECT_EQ(Crcs(session.trace), Crcs(c.withheld ? none.trace : played.trace)) << session.run.err;
+    const std::string said = "vornsel.idx is " + std::to_string(c.indexBytes) + " bytes, more than the 1 MiB";
+    EXPECT_EQ(session.run.err.find(said) != std::string::npos, c.withheld) << session.run.err;
+  }
+}
+
 TEST(Pack, ASoundPackGoesWithoutAWord) {
   GameRoot root;
   const Session session = RunScript(root, "", {"--frames", "1"});

@@ -320,6 +320,65 @@ TEST_F(WindowTest, ADamagedPackIsNamedInAMessageBoxAndThenTheGameRuns) {
   EXPECT_EQ(code, 0) << game.Output();
 }
 
+// The desktop hands the game an index of up to 1 MiB and withholds a larger one, as the headless
+// runner does: F12's screenshot of what the game drew shows the pack's pictures at the limit and
+// the picture of a run without a pack one byte past it.
+TEST_F(WindowTest, AnIndexOfTheLimitIsPlayedAndOneByteMoreIsWithheld) {
+  std::string output;
+  const std::string noPack = dir_.Path() + "/no-pack";
+  std::filesystem::create_directories(noPack + "/Graph");
+  ASSERT_EQ(RunToEnd({"--headless", "--root", noPack, "--frames", "1", "--screenshot",
+                      "1:" + dir_.Path() + "/no-pack.png"},
+                     dir_.Path(), "no-pack", &output),
+            0)
+      << output;
+  Picture withoutPack;
+  ASSERT_TRUE(ReadPng(dir_.Path() + "/no-pack.png", &withoutPack));
+  const struct {
+    std::uintmax_t indexBytes;
+    bool withheld;
+  } cases[] = {
+      {std::uintmax_t{1} << 20, false},
+      {(std::uintmax_t{1} << 20) + 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.indexBytes);
+    const std::string root = FreshRoot("index-" + std::to_string(c.indexBytes));
+    std::filesystem::resize_file(root + "/Graph/vornsel.idx", c.indexBytes);  // sparse
+    GameProcess game({"--root", root, "--mute"}, dir_.Path(), "game-" + std::to_string(c.indexBytes));
+    // Either size is said (a partial record, or too large) in a box before the game starts.
+    Window box = x_.WaitForWindowTitled("RazezAde: the pack cannot be played", 15000);
+    ASSERT_NE(box, 0u) << game.Output();
+    Press(box, "Return");
+    Window window = x_.WaitForWindowOf(game.Pid(), 15000);
+    ASSERT_NE(window, 0u) << game.Output();
+    // The screenshot is of a frame the game presented, the loading frame at the earliest.
+    x_.Focus(window);
+    ASSERT_EQ(std::system("xdotool key F12"), 0);
+    std::string screenshot;
+    for (int waited = 0; waited < 5000 && screenshot.empty(); waited += 50) {
+      const std::string out = game.Out();
+      const size_t at = out.find("Screenshot saved: ");
+      const size_t end = at == std::string::npos ? at : out.find('\n', at);
+      if (end != std::string::npos) screenshot = out.substr(at + 18, end - at - 18);
+      usleep(50000);
+    }
+    ASSERT_FALSE(screenshot.empty()) << "F12 saved no screenshot: " << game.Output();
+    Press(window, "Escape");
+    int code = -1;
+    ASSERT_TRUE(game.Wait(10000, &code)) << "Escape did not end the game";
+    EXPECT_EQ(code, 0) << game.Output();
+    EXPECT_EQ(game.Err().find("is " + std::to_string(c.indexBytes) + " bytes, more than the 1 MiB") !=
+                  std::string::npos,
+              c.withheld)
+        << game.Err();
+    Picture shot;
+    ASSERT_TRUE(ReadPng(screenshot, &shot)) << screenshot;
+    EXPECT_EQ(CrcOf(shot) == CrcOf(withoutPack), c.withheld)
+        << (c.withheld ? "the game was given the index" : "the game was not given the index");
+  }
+}
+
 TEST_F(WindowTest, SecondCopyRaisesTheFirstAndTheCloseButtonEndsIt) {
   GameProcess first({"--root", root_, "--mute"}, dir_.Path(), "first");
   Window window = x_.WaitForWindowOf(first.Pid(), 15000);
