@@ -159,7 +159,7 @@ async function scenes(browser, url) {
     await page.keyboard.up('b');
     await waitFrames(page, 2);
   }
-  // At rest: the sounds of the two presses done and the page's audio left to rest (app.js).
+  // At rest: the sounds of the two presses done and the page's audio left to rest (sound.js).
   await new Promise((done) => setTimeout(done, 4000));
   results.play = await measureScene(page, options.seconds);
   await context.close();

@@ -14,7 +14,7 @@
 #include "platform/view/screen_text.h"
 
 // clang-format off
-// The page's side (platform/web/site/app.js) keeps its helpers in Module.page.
+// The page's side (platform/web/site/glue.js) keeps its helpers in Module.page.
 EM_JS(void, rz_page_present, (const uint8_t* rgba, int width, int height), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
