@@ -180,11 +180,112 @@ TEST(SingleInstance, AnswersNothingButItsTwoRequests) {
   EXPECT_EQ(raised, 0) << "a refused request raised the window";
   EXPECT_EQ(RawExchange(&holder, socketPath, std::string(5000, 'f')), "") << "an endless line";
   EXPECT_EQ(RawExchange(&holder, socketPath, platform::sdl::EncodeFindRequest(u"A", u"-")), "yes\n");
+  // Texts of up to 256 units are asked for; a longer one is no request.
+  const struct {
+    size_t classUnits;
+    size_t titleUnits;
+    const char* reply;
+  } lengths[] = {{1, 256, "yes\n"}, {256, 256, "yes\n"}, {1, 257, ""}, {257, 1, ""}};
+  for (const auto& length : lengths) {
+    const std::string request = platform::sdl::EncodeFindRequest(
+        std::u16string(length.classUnits, u'C'), std::u16string(length.titleUnits, u'\u00c4'));
+    EXPECT_EQ(RawExchange(&holder, socketPath, request), length.reply)
+        << length.classUnits << " and " << length.titleUnits << " units";
+  }
   std::u16string className;
   std::u16string title;
   ASSERT_TRUE(platform::sdl::DecodeFindRequest("find 0041 -", &className, &title));
   EXPECT_EQ(className, u"A");
   EXPECT_EQ(title, u"");
+}
+
+// An asker that sends nothing, or part of a line, is hung up on once its second is over: not
+// before, and not never.
+TEST(SingleInstance, AnIdleAskerIsCutOffAfterItsSecond) {
+  TempDir dir;
+  SingleInstance holder(dir.Path());
+  std::string error;
+  ASSERT_EQ(holder.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
+  const std::string socketPath = holder.SocketPath(u"RazezAde");
+  struct Asker {
+    const char* what;
+    const char* sent;
+    int fd = -1;
+    int64_t hungUpAfterMs = -1;
+    std::string reply;
+  };
+  Asker askers[] = {{"silent", "", -1, -1, {}}, {"half a line", "rai", -1, -1, {}}};
+  ServeWhile(&holder, [](auto&, auto&) { return true; }, [] {}, [&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (Asker& asker : askers) {
+      asker.fd = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+      if (connect(asker.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+      ssize_t sent = send(asker.fd, asker.sent, std::strlen(asker.sent), MSG_NOSIGNAL);
+      (void)sent;
+    }
+    for (Asker& asker : askers) {
+      pollfd wait{asker.fd, POLLIN, 0};
+      char buffer[16];
+      // Three times the holder's second: an asker never cut off is one kept for good.
+      while (poll(&wait, 1, 3 * SingleInstance::kReplyTimeoutMs) > 0) {
+        const ssize_t got = recv(asker.fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+          asker.hungUpAfterMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count();
+          break;
+        }
+        asker.reply.append(buffer, static_cast<size_t>(got));
+      }
+      close(asker.fd);
+    }
+  });
+  for (const Asker& asker : askers) {
+    SCOPED_TRACE(asker.what);
+    EXPECT_EQ(asker.reply, "");
+    EXPECT_GE(asker.hungUpAfterMs, 0) << "the idle asker was never cut off";
+    EXPECT_GE(asker.hungUpAfterMs, SingleInstance::kReplyTimeoutMs - 100) << "cut off before its second";
+  }
+}
+
+// A line past the longest request is hung up on as soon as it is too long: the holder stops reading
+// it there, so an asker that goes on writing finds the connection closed long before its second,
+// having put in no more than the socket's buffers hold.
+TEST(SingleInstance, ARequestOverTheLimitIsDroppedAtOnce) {
+  TempDir dir;
+  SingleInstance holder(dir.Path());
+  std::string error;
+  ASSERT_EQ(holder.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
+  const std::string socketPath = holder.SocketPath(u"RazezAde");
+  const size_t kWanted = size_t{64} << 20;  // far more than any buffer between the two
+  size_t accepted = 0;
+  int failure = 0;
+  ServeWhile(&holder, [](auto&, auto&) { return true; }, [] {}, [&] {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      failure = errno;
+      close(fd);
+      return;
+    }
+    const std::string chunk(64 * 1024, 'f');
+    while (accepted < kWanted) {
+      const ssize_t sent = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      if (sent <= 0) {
+        failure = errno;
+        break;
+      }
+      accepted += static_cast<size_t>(sent);
+    }
+    close(fd);
+  });
+  EXPECT_TRUE(failure == EPIPE || failure == ECONNRESET) << std::strerror(failure);
+  EXPECT_LT(accepted, kWanted / 8) << "the holder went on reading the line";
 }
 
 TEST(SingleInstance, AnotherUsersProcessIsNeverAnswered) {
