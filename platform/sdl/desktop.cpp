@@ -43,6 +43,8 @@ ParseResult ParseDesktopOptions(int argc, char** argv, DesktopOptions* options, 
       options->fullscreen = true;
     } else if (option == "--mute") {
       options->mute = true;
+    } else if (option == "--speak") {
+      options->speak = true;
     } else if (option == "--record") {
       if (!value(&options->recordPath)) {
         return ParseResult::Error;

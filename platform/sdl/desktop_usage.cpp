@@ -34,7 +34,7 @@ const char kFiles[] =
 
 std::string DesktopUsage(bool all) {
   std::string usage =
-      "Usage: razezade [--fullscreen] [--scale N] [--mute]\n"
+      "Usage: razezade [--fullscreen] [--scale N] [--mute] [--speak]\n"
       "\n"
       "Plays RazezAde, a puzzle game, in a window.\n"
       "\n";
@@ -46,6 +46,9 @@ std::string DesktopUsage(bool all) {
       "  --scale N            draw each pixel N x N (1 to 16, default 3); the window may be\n"
       "                       resized, and the picture keeps the largest whole scale that fits\n"
       "  --mute               play without sound\n"
+      "  --speak              say the game through speech-dispatcher: the screen as it changes,\n"
+      "                       the selector's cell after each move, the lights left after each\n"
+      "                       flip; R reads the whole board (also 'speech=on' in settings.txt)\n"
       "  --help               show this text\n"
       "  --help-all           show every option, those for replays and tests too\n"
       "  --version            show the version\n";

@@ -107,7 +107,11 @@ bool SdlDevice::Start(std::string* error) {
   // The player's own keys, from the settings file; a line that cannot be used is said and left out.
   live::SettingsFile file = settings_.Read();
   keyMap_.Apply(file.settings, &file.faults);
+  const bool speech = SpeechWanted(file.settings, &file.faults) || options_.speak;
   TellSettingsFaults(file);
+  if (speech) {
+    OpenSpeech();
+  }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
     Warn(std::string("no gamepads: ") + SDL_GetError());
   }
@@ -181,6 +185,14 @@ void SdlDevice::OpenAudio() {
   std::string message;
   if (!audio_.Open(options_.audio, &message)) {
     Warn(message + "; playing without sound");
+  }
+}
+
+// Asked for where it cannot be heard, speech is said to be missing, once, and the game plays on.
+void SdlDevice::OpenSpeech() {
+  std::string why;
+  if (!speech_.Open(&why)) {
+    Warn("speech was asked for, but " + why + "; playing without speech");
   }
 }
 
@@ -429,6 +441,7 @@ void SdlDevice::EndDraw() {
   clock_.CopyEnded();
   window_.Show();  // a window the game never showed still shows what it draws
   window_.Present(display_.Picture().data());
+  spoken_.FramePresented(display_.Copies());
   if (onCopyEnded) {
     onCopyEnded(display_.Copies());
   }
@@ -493,6 +506,13 @@ void SdlDevice::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   if (code == SDLK_ESCAPE) {
     if (down) {
       Close();
+    }
+    return;
+  }
+  // R, when it plays no key of the game, reads the whole screen out.
+  if (code == SDLK_r && keyMap_.ForKey(code) == 0 && speech_.IsOpen()) {
+    if (down && key.repeat == 0) {
+      spoken_.SayWholeScreen();
     }
     return;
   }
@@ -626,6 +646,9 @@ void SdlDevice::PumpEvents() {
   }
   if (!boxes_.empty()) {
     ShowMessageBoxes();
+  }
+  if (std::string fault = speech_.TakeFault(); !fault.empty()) {
+    Warn(fault);
   }
   if (!titleFlash_.empty() && SDL_TICKS_PASSED(SDL_GetTicks(), titleFlashEnds_)) {
     titleFlash_.clear();

@@ -20,6 +20,7 @@
 #include "platform/sdl/instance.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/player_files.h"
+#include "platform/sdl/speech.h"
 #include "platform/live/keys/recorder.h"
 #include "platform/live/settings/settings_store.h"
 #include "platform/sdl/window.h"
@@ -30,6 +31,7 @@ struct DesktopOptions {
   int scale = 3;
   bool fullscreen = false;
   bool mute = false;
+  bool speak = false;        // say the game through speech-dispatcher
   std::string recordPath;   // empty: no recording
   std::string root;         // the device's "\" on the host; empty: the host's "/"
   live::DisplayLayout layout;     // what GXGetDisplayProperties reports
@@ -141,6 +143,7 @@ class SdlDevice : public Device {
   void TellRecordsLost(const std::string& why);
   void TellSettingsFaults(const live::SettingsFile& file);
   void OpenAudio();
+  void OpenSpeech();
   void ShowMessageBoxes();
   void ShowTitle();
 
@@ -158,6 +161,8 @@ class SdlDevice : public Device {
   live::KeyRouter router_;
   std::map<SDL_JoystickID, Controller> controllers_;
   AudioPlayer audio_;
+  Speech speech_;
+  SpokenGame spoken_{&speech_};
   live::SettingsStore settings_;
   live::SessionRecorder recorder_;
   bool packWithheld_ = false;

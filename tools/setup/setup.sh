@@ -4,8 +4,9 @@
 RZ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # ./play: what building and playing the game needs, and nothing more.
 RZ_PACKAGES=(cmake g++ make pkg-config libpng-dev zlib1g-dev libsdl2-dev)
-# ./test and bench/run.sh: the test and benchmark libraries, and an X server to run windows on.
-RZ_TEST_LIBRARIES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils xauth)
+# ./test and bench/run.sh: the test and benchmark libraries, an X server to run windows on, and
+# libspeechd for the desktop's speech tests (the game loads it only for --speak).
+RZ_TEST_LIBRARIES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-utils xauth libspeechd2)
 # ./test only: clang with libFuzzer and its sanitizer runtimes, for the fuzz targets (fuzz/).
 RZ_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # What ./test needs besides: the installed game's and the Debian package's checks.

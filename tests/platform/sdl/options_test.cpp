@@ -20,7 +20,7 @@ ParseResult Parse(std::vector<std::string> args, DesktopOptions* options, std::s
 TEST(DesktopOptions, ReadsEveryOption) {
   DesktopOptions options;
   std::string error;
-  ASSERT_EQ(Parse({"--scale", "5", "--fullscreen", "--mute", "--record", "s.txt", "--root", "/r",
+  ASSERT_EQ(Parse({"--scale", "5", "--fullscreen", "--mute", "--speak", "--record", "s.txt", "--root", "/r",
                    "--display-layout", "2,-352"},
                   &options, &error),
             ParseResult::Run)
@@ -28,6 +28,7 @@ TEST(DesktopOptions, ReadsEveryOption) {
   EXPECT_EQ(options.scale, 5);
   EXPECT_TRUE(options.fullscreen);
   EXPECT_TRUE(options.mute);
+  EXPECT_TRUE(options.speak);
   EXPECT_EQ(options.recordPath, "s.txt");
   EXPECT_EQ(options.root, "/r");
   EXPECT_EQ(options.layout.xPitch, 2);
@@ -37,6 +38,7 @@ TEST(DesktopOptions, ReadsEveryOption) {
   ASSERT_EQ(Parse({}, &defaults, &error), ParseResult::Run);
   EXPECT_EQ(defaults.scale, 3);
   EXPECT_FALSE(defaults.fullscreen);
+  EXPECT_FALSE(defaults.speak);
   EXPECT_EQ(defaults.layout.yPitch, 352);
   EXPECT_EQ(Parse({"--mute", "--help"}, &defaults, &error), ParseResult::Help);
 }

@@ -1,0 +1,77 @@
+// Speech on the desktop: the game's words said through speech-dispatcher, for a player who cannot
+// see the screen. libspeechd is loaded when speech is asked for (--speak, or "speech=on" in the
+// settings), so a desktop without it builds, starts and plays as ever. The words are the game
+// view's (platform/view/words.h), the same the browser's page announces.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/live/settings/settings_store.h"
+#include "platform/view/game_view.h"
+#include "platform/view/words.h"
+
+namespace platform::sdl {
+
+// The settings' "speech" line: on or off. Any other value is a fault, and the line is left out.
+bool SpeechWanted(const std::vector<live::SettingLine>& settings,
+                  std::vector<live::SettingsFault>* faults);
+
+// One connection to speech-dispatcher. Words are handed to a thread of its own, so a slow or
+// stuck speech server never holds a frame back; each cuts off what is still being said.
+class Speech {
+ public:
+  Speech() = default;
+  ~Speech();
+  Speech(const Speech&) = delete;
+  Speech& operator=(const Speech&) = delete;
+
+  // Loads libspeechd and connects where SPEECHD_ADDRESS says, else to the user's speech-dispatcher
+  // (which libspeechd starts when it is installed and not running). False, with why, when it
+  // cannot: no library, no server.
+  bool Open(std::string* why, const char* library = "libspeechd.so.2");
+  bool IsOpen() const { return connection_ != nullptr; }
+  void Say(const std::string& text);
+  // Waits until every word handed over has reached speech-dispatcher (tests, and the end).
+  void Flush();
+  // Why speech stopped since the last look (the server went away); empty while all is well.
+  std::string TakeFault();
+
+ private:
+  struct Calls;
+  void Run();
+  void Close();
+
+  const Calls* calls_ = nullptr;
+  void* connection_ = nullptr;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable drained_;
+  std::deque<std::string> queue_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  std::string fault_;
+};
+
+// The game spoken as it changes: after each display copy the game view is read, and what changed
+// is said; a key the game leaves alone asks for the whole screen.
+class SpokenGame {
+ public:
+  explicit SpokenGame(Speech* speech) : speech_(speech) {}
+  // After a display copy, with its 1-based number: from the title on (copy 3), what changed.
+  void FramePresented(int copies);
+  void SayWholeScreen();
+
+ private:
+  Speech* speech_;
+  view::Announcer announcer_;
+  view::GameView last_{};
+  bool read_ = false;
+};
+
+}  // namespace platform::sdl
