@@ -22,8 +22,6 @@ const keptForOffline = (tab) => tab.waitForFunction(async () => {
 
 // The frame period the grid keeps, in ms, and how near the shown seconds must bring it.
 const PERIOD = 31;
-// Until the page waits for each frame on the game's own grid its frames come a little late.
-const OFF_GRID = 'the page\'s frames are not yet on the 31 ms grid';
 const PERIOD_SLACK = 0.05;
 // The game's clock counts a second for each 30 frames it plays.
 const FRAMES_A_SECOND = 30;
@@ -134,7 +132,7 @@ for (const name of ENGINES) {
       }
     });
 
-    test(`${name}: the frame period from the shown seconds, ten of them in a level, is ${PERIOD} ms`, { todo: OFF_GRID }, () =>
+    test(`${name}: the frame period from the shown seconds, ten of them in a level, is ${PERIOD} ms`, () =>
       withProfile({}, async (profile) => {
         const tab = await profile.open(site.url);
         await waitForCopies(tab, 6);
