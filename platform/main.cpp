@@ -56,7 +56,9 @@ int RunDesktopModule(int argc, char** argv) {
     }
     auto entry = reinterpret_cast<DesktopModuleEntry>(dlsym(module, kDesktopModuleEntry));
     if (entry == nullptr) {
-      std::fprintf(stderr, "razezade: %s is not this game's desktop module (no %s in it)\n",
+      std::fprintf(stderr,
+                   "razezade: the desktop cannot start: %s is not this game's desktop module (no "
+                   "%s in it);\nreinstall the game, or play headless: razezade --headless --help\n",
                    path.c_str(), kDesktopModuleEntry);
       return 1;
     }

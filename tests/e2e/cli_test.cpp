@@ -1,5 +1,6 @@
 // The headless command line: options, script errors with file and line, screenshots, the trace's
 // shape, and where the game finds its files with and without --root.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "tests/e2e/session.h"
@@ -408,6 +410,12 @@ TEST(UnreachableFolder, AFolderTheGamesPathsCannotHoldIsSaid) {
 
 // ---- the desktop's libraries ----------------------------------------------------------------------
 
+// The file of the shared library that holds `symbol`.
+std::string LibraryOf(void* symbol) {
+  Dl_info info{};
+  return dladdr(symbol, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
+}
+
 bool HasDesktopModule() {
   return FileExists(fs::path(GameBinary()).parent_path().string() + "/razezade-desktop.so");
 }
@@ -418,15 +426,18 @@ TEST_F(InstalledCopy, HeadlessRunsWhereTheDesktopCannotBeLoaded) {
   InstallPack();
   struct Case {
     const char* what;
-    const char* module;  // what lies where the module belongs; null: nothing
-    const char* message;
+    std::optional<std::string> module;  // what lies where the module belongs; none: nothing
+    std::string message;
   };
   const Case cases[] = {
-      {"no module", nullptr, "the desktop module is missing"},
+      {"no module", std::nullopt, "the desktop module is missing"},
       {"a module that cannot be loaded", "not a library\n", "the desktop cannot start"},
+      // A shared library that loads but has no entry of ours: zlib, as good as any.
+      {"a foreign library at the module's place", ReadFile(LibraryOf(reinterpret_cast<void*>(&zlibVersion))),
+       bin() + "/razezade-desktop.so is not this game's desktop module"},
   };
   for (const Case& c : cases) {
-    if (c.module != nullptr) WriteFile(bin() + "/razezade-desktop.so", c.module);
+    if (c.module) WriteFile(bin() + "/razezade-desktop.so", *c.module);
     const RunResult headless = RunProgram({binary(), "--headless", "--frames", "3"});
     EXPECT_EQ(headless.exitCode, 0) << c.what << ": " << headless.err;
     EXPECT_EQ(headless.err, "") << c.what;
