@@ -68,9 +68,9 @@ std::string RecordsName() {
 
 // Whether a record file fits in the folder: written in full to a file that has no name, so that
 // nothing is left behind and no other copy's save is touched. Empty when it fits, else why not.
-std::string TryWriting(const std::string& folder) {
-  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+std::string TryWriting(const std::string& folder, bool unnamedFiles) {
+  int fd = unnamedFiles ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600) : -1;
+  if (!unnamedFiles || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
     // A file system without unnamed files: ask for the right to write and the room instead.
     struct statvfs room {};
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
@@ -187,7 +187,7 @@ std::string PlayerFiles::CheckSaves(std::string* note) {
                "itself in its place)";
     return refused_;
   }
-  const std::string why = TryWriting(savesText_);
+  const std::string why = TryWriting(savesText_, unnamedFiles_);
   return why.empty() ? std::string() : "cannot write in " + savesText_ + ": " + why;
 }
 

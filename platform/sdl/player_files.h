@@ -34,6 +34,9 @@ class PlayerFiles {
   // for the player. A folder of another user, or a link at the records file, is refused from
   // then on: no file of the player's is read or written there.
   std::string CheckSaves(std::string* note);
+  // CheckSaves as on a file system without unnamed files (O_TMPFILE), which asks for the right to
+  // write and the room instead of writing: for tests, on any file system.
+  void CheckAsWithoutUnnamedFiles() { unnamedFiles_ = false; }
 
   const std::string& PackDirectory() const { return packText_; }
   const std::string& SavesDirectory() const { return savesText_; }
@@ -45,6 +48,7 @@ class PlayerFiles {
   std::string packText_;
   std::string savesText_;
   std::string refused_;  // why the player's files are kept nowhere; empty while they are kept
+  bool unnamedFiles_ = true;
 };
 
 }  // namespace platform::sdl

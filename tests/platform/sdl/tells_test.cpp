@@ -51,6 +51,8 @@ struct CheckCase {
   bool refused;  // the player's files are kept nowhere from then on, or cannot be
 };
 
+// Each case twice: with a record file written to an unnamed file, and as on a file system
+// without them, where the right to write and the room are asked for instead.
 TEST(SavesCheck, ProblemsAreSaidAndTheFolderIsMadeSafe) {
   const std::string kRecords = "/KQhighscore.dat";
   const CheckCase cases[] = {
@@ -85,50 +87,72 @@ TEST(SavesCheck, ProblemsAreSaidAndTheFolderIsMadeSafe) {
        },
        "No space left on device", false},
   };
-  for (const CheckCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    if ((c.needs == CheckCase::NotRoot && geteuid() == 0) ||
-        (c.needs == CheckCase::Root && geteuid() != 0) ||
-        (c.needs == CheckCase::Mounts && !PrivateMounts())) {
-      std::printf("skipped here: %s\n", c.name);
-      continue;
+  for (const bool unnamedFiles : {true, false}) {
+    for (const CheckCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(unnamedFiles ? "with unnamed files" : "without unnamed files");
+      if ((c.needs == CheckCase::NotRoot && geteuid() == 0) ||
+          (c.needs == CheckCase::Root && geteuid() != 0) ||
+          (c.needs == CheckCase::Mounts && !PrivateMounts())) {
+        std::printf("skipped here: %s\n", c.name);
+        continue;
+      }
+      TempDir dir;
+      const std::string saves = dir.File("razezade");
+      ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
+      c.setUp(saves);
+      PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), saves);
+      if (!unnamedFiles) files.CheckAsWithoutUnnamedFiles();
+      std::string note;
+      const std::string problem = files.CheckSaves(&note);
+      if (c.problem[0] == 0) {
+        EXPECT_EQ(problem, "");
+      } else {
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_NE(problem.find(saves), std::string::npos) << "the folder is not named: " << problem;
+      }
+      std::vector<std::string> records;
+      for (const auto& part : fs::path(dir.File("bin/Graph/KQhighscore.dat"))) {
+        if (part != "/") records.push_back(part.string());
+      }
+      std::string error;
+      EXPECT_EQ(files.Place(&records, &error), !c.refused) << error;
+      umount2(saves.c_str(), MNT_DETACH);
+      chmod(saves.c_str(), 0700);  // so that the folder can go
     }
-    TempDir dir;
-    const std::string saves = dir.File("razezade");
-    ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
-    c.setUp(saves);
-    PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), saves);
-    std::string note;
-    const std::string problem = files.CheckSaves(&note);
-    if (c.problem[0] == 0) {
-      EXPECT_EQ(problem, "");
-    } else {
-      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
-      EXPECT_NE(problem.find(saves), std::string::npos) << "the folder is not named: " << problem;
-    }
-    std::vector<std::string> records;
-    for (const auto& part : fs::path(dir.File("bin/Graph/KQhighscore.dat"))) {
-      if (part != "/") records.push_back(part.string());
-    }
-    std::string error;
-    EXPECT_EQ(files.Place(&records, &error), !c.refused) << error;
-    umount2(saves.c_str(), MNT_DETACH);
-    chmod(saves.c_str(), 0700);  // so that the folder can go
   }
 }
 
+// Any bit for the group or for others is too open: each is taken away, and said.
 TEST(SavesCheck, AFolderOpenToOthersIsMadePrivate) {
-  TempDir dir;
-  const std::string saves = dir.File("razezade");
-  ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(saves.c_str(), 0777), 0);
-  PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), saves);
-  std::string note;
-  EXPECT_EQ(files.CheckSaves(&note), "");
-  EXPECT_NE(note.find("it was 0777"), std::string::npos) << note;
-  struct stat info {};
-  ASSERT_EQ(stat(saves.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  const struct {
+    mode_t mode;
+    const char* note;  // "" for none
+  } cases[] = {
+      {0777, "made %s private to you: mode 0700, it was 0777"},
+      {0770, "made %s private to you: mode 0700, it was 0770"},
+      {0750, "made %s private to you: mode 0700, it was 0750"},
+      {0710, "made %s private to you: mode 0700, it was 0710"},
+      {0707, "made %s private to you: mode 0700, it was 0707"},
+      {0701, "made %s private to you: mode 0700, it was 0701"},
+      {0700, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    TempDir dir;
+    const std::string saves = dir.File("razezade");
+    ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(saves.c_str(), c.mode), 0);
+    PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), saves);
+    std::string note;
+    EXPECT_EQ(files.CheckSaves(&note), "");
+    char said[256];
+    std::snprintf(said, sizeof said, c.note, saves.c_str());
+    EXPECT_EQ(note, said);
+    struct stat info {};
+    ASSERT_EQ(stat(saves.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+  }
 }
 
 // The desktop device itself, on SDL's dummy video driver, its message boxes through the hook.
