@@ -3,22 +3,14 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
-#include "platform/disk/folders.h"
-#include "platform/disk/host_file.h"
-#include "platform/disk/output_file.h"
 #include "platform/disk/pack_place.h"
 #include "platform/disk/png_file.h"
 #include "platform/host_interface.h"
 #include "platform/resources.h"
 #include "platform/sdl/icon.h"
-#include "platform/sdl/message_box.h"
 #include "platform/sdl/screenshot.h"
 #include "razezade_build.h"
 
@@ -34,14 +26,6 @@ std::string CurrentDirectory() {
 }
 
 constexpr Uint32 kTitleFlashMs = 2000;
-
-// What a failed call of a save did, for the player.
-const char* VerbFor(const std::string& operation) {
-  if (operation == "move") {
-    return "replace";
-  }
-  return operation == "delete" ? "remove" : "write";
-}
 
 }  // namespace
 
@@ -68,10 +52,7 @@ SdlDevice::SdlDevice(DesktopOptions options)
 
 SdlDevice::~SdlDevice() {
   audio_.Close();
-  for (auto& [id, controller] : controllers_) {
-    SDL_GameControllerClose(controller.controller);
-  }
-  controllers_.clear();
+  controllers_.CloseAll();
   window_.Destroy();
   recorder_.Close();
   instance_.reset();  // removes the lock and socket files
@@ -102,79 +83,22 @@ bool SdlDevice::Start(std::string* error) {
     return false;
   }
   if (playerFiles_ != nullptr) {
-    CheckSaves();
+    saves_.CheckAtStart(playerFiles_.get());
   }
   // The player's own keys, from the settings file; a line that cannot be used is said and left out.
   live::SettingsFile file = settings_.Read();
   keyMap_.Apply(file.settings, &file.faults);
   const bool speech = SpeechWanted(file.settings, &file.faults) || options_.speak;
-  TellSettingsFaults(file);
+  notices_.TellSettingsFaults(settings_.Path(), file);
   if (speech) {
     OpenSpeech();
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    Warn(std::string("no gamepads: ") + SDL_GetError());
+    notices_.Warn(std::string("no gamepads: ") + SDL_GetError());
   }
   // Audio opens once the game has found no other copy running (CreateNamedMutex): a second copy
   // only raises the first, and has nothing to play.
   return true;
-}
-
-namespace {
-
-// Where the desktop notes which settings file's faults the player has seen: its own state, not
-// the player's settings. Empty when there is no such folder.
-std::string SeenFaultsPath() {
-  const std::string state = disk::XdgBaseFolder("XDG_STATE_HOME", ".local/state");
-  return state.empty() ? state : state + "/razezade/settings-faults-seen";
-}
-
-// The settings file as it is now, as a short text (FNV-1a, 64 bits).
-std::string Fingerprint(const std::string& path, const std::string& bytes) {
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : path + '\n' + bytes) {
-    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  }
-  char text[24];
-  std::snprintf(text, sizeof text, "%016llx\n", static_cast<unsigned long long>(hash));
-  return text;
-}
-
-}  // namespace
-
-void SdlDevice::TellSettingsFaults(const live::SettingsFile& file) {
-  if (file.faults.empty()) {
-    return;
-  }
-  std::vector<live::SettingsFault> faults = file.faults;
-  std::stable_sort(faults.begin(), faults.end(),
-                   [](const live::SettingsFault& a, const live::SettingsFault& b) { return a.line < b.line; });
-  std::string list;
-  for (const live::SettingsFault& fault : faults) {
-    const std::string where = fault.line == 0 ? "" : "line " + std::to_string(fault.line) + ": ";
-    Warn(settings_.Path() + (fault.line == 0 ? ": " : ":" + std::to_string(fault.line) + ": ") +
-         fault.text + (fault.line == 0 ? "" : "; the line is left out"));
-    list += "\n" + where + fault.text;
-  }
-  // The box comes once for a file as it is: again only when the file has changed.
-  const std::string seenPath = SeenFaultsPath();
-  const std::string fingerprint = Fingerprint(settings_.Path(), file.bytes);
-  std::string seen;
-  std::string error;
-  if (!seenPath.empty() && ReadHostFile(seenPath, 64, &seen, &error) == HostRead::Read &&
-      seen == fingerprint) {
-    return;
-  }
-  Tell("the settings file " + settings_.Path() + " has faults (said above)",
-       "RazezAde: lines of the settings file are left out",
-       "Some lines of your settings file are left out.",
-       settings_.Path() + ", in file order:" + list +
-           "\nThe lines are left out and the game plays with the rest. Key bindings are "
-           "explained in 'man razezade'. This message comes again only when the file changes.");
-  const size_t slash = seenPath.rfind('/');
-  if (!seenPath.empty() && disk::MakePrivateFolders(seenPath.substr(0, slash), &error)) {
-    disk::ReplaceFile(seenPath, fingerprint, &error);  // unsaid when it fails: the box comes again
-  }
 }
 
 void SdlDevice::OpenAudio() {
@@ -184,7 +108,7 @@ void SdlDevice::OpenAudio() {
   audioTried_ = true;
   std::string message;
   if (!audio_.Open(options_.audio, &message)) {
-    Warn(message + "; playing without sound");
+    notices_.Warn(message + "; playing without sound");
   }
 }
 
@@ -192,58 +116,7 @@ void SdlDevice::OpenAudio() {
 void SdlDevice::OpenSpeech() {
   std::string why;
   if (!speech_.Open(&why)) {
-    Warn("speech was asked for, but " + why + "; playing without speech");
-  }
-}
-
-void SdlDevice::CheckSaves() {
-  std::string note;
-  const std::string problem = playerFiles_->CheckSaves(&note);
-  if (!note.empty()) {
-    Warn(note);
-  }
-  if (!problem.empty()) {
-    TellRecordsLost(problem);
-  }
-}
-
-void SdlDevice::Tell(const std::string& line, const std::string& title,
-                     const std::string& headline, const std::string& details) {
-  if (warned_[line]) {
-    return;
-  }
-  warned_[line] = true;
-  std::fprintf(stderr, "razezade: %s\n", line.c_str());
-  std::string text = details;
-  if (!text.empty()) {
-    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  }
-  boxes_.push_back({title, MessageBoxText(headline, text)});
-  if (!gameRunning_) {
-    ShowMessageBoxes();
-  }
-}
-
-void SdlDevice::TellRecordsLost(const std::string& why) {
-  savesTold_ = true;
-  Tell("the records cannot be kept: " + why + "; they last for this session only",
-       "RazezAde: the records cannot be kept", "Your records will not be saved.",
-       why + ". The records of this session last until the game ends.");
-}
-
-void SdlDevice::ShowMessageBoxes() {
-  std::vector<Box> boxes;
-  boxes.swap(boxes_);
-  const char* driver = sdlStarted_ ? SDL_GetCurrentVideoDriver() : nullptr;
-  for (const Box& box : boxes) {
-    if (onMessageBox) {
-      onMessageBox(box.text);
-    } else if (driver != nullptr && std::strcmp(driver, "dummy") != 0) {
-      // A display that shows nothing (SDL's dummy driver) has no room for a box either.
-      // Over the game's window once there is one, so that full screen cannot hide it.
-      SDL_Window* parent = gameRunning_ ? SDL_GetWindowFromID(window_.Id()) : nullptr;
-      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, box.title.c_str(), box.text.c_str(), parent);
-    }
+    notices_.Warn("speech was asked for, but " + why + "; playing without speech");
   }
 }
 
@@ -264,13 +137,6 @@ void SdlDevice::ShowTitle() {
 void SdlDevice::Fail(const std::string& message) {
   if (failure_.empty()) {
     failure_ = message;
-  }
-}
-
-void SdlDevice::Warn(const std::string& message) {
-  if (!warned_[message]) {
-    warned_[message] = true;
-    std::fprintf(stderr, "razezade: %s\n", message.c_str());
   }
 }
 
@@ -327,26 +193,12 @@ bool SdlDevice::PlaceFile(std::vector<std::string>* parts) {
   if (playerFiles_->Place(parts, &error)) {
     return true;
   }
-  if (!savesTold_) {
-    TellRecordsLost(error);
-  }
+  saves_.PlaceRefused(error);
   return false;
 }
 
 void SdlDevice::FileCallFailed(const char* operation, const std::string& hostPath, int error) {
-  // The game writes only its records; reading is its own business, and a temporary file that
-  // is not there needs no removing.
-  const std::string call = operation;
-  if (call == "open" || call == "read" || (call == "delete" && error == ENOENT) || savesTold_) {
-    return;
-  }
-  savesTold_ = true;
-  const std::string why = std::string("cannot ") + VerbFor(call) + " " + hostPath + ": " +
-                          std::strerror(error);
-  Tell("a record was not saved: " + why + "; the records last for this session only",
-       "RazezAde: a record was not saved", "A record was not saved.",
-       why + ". The records of this session last until the game ends; make room, or make the "
-             "folder writable, to keep the next ones.");
+  saves_.CallFailed(operation, hostPath, error);
 }
 
 std::string SdlDevice::PackDirectory() const {
@@ -387,7 +239,7 @@ void SdlDevice::WindowCreated(HWND window, const std::u16string& title, HICON /*
   }
   shownWindow_ = window;
   wait_.WatchWindow(SDL_GetWindowFromID(window_.Id()));
-  gameRunning_ = true;
+  notices_.GameWindowOpened(window_.Id());
   gameTitle_ = ToUtf8(title);
   if (!titleNote_.empty()) {
     ShowTitle();
@@ -397,7 +249,7 @@ void SdlDevice::WindowCreated(HWND window, const std::u16string& title, HICON /*
     if (DecodeIcon(image->bytes, image->size, 32, 8, &icon, &error)) {
       window_.SetIcon(icon);
     } else {
-      Warn("the program's icon cannot be shown: " + error);
+      notices_.Warn("the program's icon cannot be shown: " + error);
     }
   }
 }
@@ -524,53 +376,6 @@ void SdlDevice::HandleKey(const SDL_KeyboardEvent& key, bool down) {
   }
 }
 
-void SdlDevice::AddController(int deviceIndex) {
-  if (!SDL_IsGameController(deviceIndex)) {
-    return;
-  }
-  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-  if (controllers_.count(id) != 0) {
-    return;  // already open: SDL announces the controllers present at start as well
-  }
-  SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-  if (controller == nullptr) {
-    Warn(std::string("cannot open a gamepad: ") + SDL_GetError());
-    return;
-  }
-  controllers_[id].controller = controller;
-}
-
-void SdlDevice::RemoveController(SDL_JoystickID id) {
-  auto found = controllers_.find(id);
-  if (found == controllers_.end()) {
-    return;
-  }
-  router_.ReleaseSource(live::KeyRouter::ControllerSource(id, 0), live::KeyRouter::kControllerMask);
-  SDL_GameControllerClose(found->second.controller);
-  controllers_.erase(found);
-}
-
-void SdlDevice::HandleStick(SDL_JoystickID id, Uint8 axis, int value) {
-  auto found = controllers_.find(id);
-  if (found == controllers_.end()) {
-    return;
-  }
-  bool horizontal = axis == SDL_CONTROLLER_AXIS_LEFTX;
-  if (!horizontal && axis != SDL_CONTROLLER_AXIS_LEFTY) {
-    return;
-  }
-  live::StickAxis& stick = horizontal ? found->second.x : found->second.y;
-  stick.Update(value, [&](int direction, bool down) {
-    short key = horizontal ? (direction < 0 ? kVkLeft : kVkRight) : (direction < 0 ? kVkUp : kVkDown);
-    int64_t source = live::KeyRouter::ControllerSource(id, 0x100 + axis * 2 + (direction > 0 ? 1 : 0));
-    if (down) {
-      router_.Down(source, key);
-    } else {
-      router_.Up(source, key);
-    }
-  });
-}
-
 void SdlDevice::Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -599,27 +404,18 @@ void SdlDevice::Handle(const SDL_Event& event) {
       HandleKey(event.key, event.type == SDL_KEYDOWN);
       break;
     case SDL_CONTROLLERDEVICEADDED:
-      AddController(event.cdevice.which);
+      controllers_.Add(event.cdevice.which);
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
-      RemoveController(event.cdevice.which);
+      controllers_.Remove(event.cdevice.which);
       break;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-      if (controllers_.count(event.cbutton.which) == 0) {
-        break;
-      }
-      int64_t source = live::KeyRouter::ControllerSource(event.cbutton.which, 1 + event.cbutton.button);
-      short key = keyMap_.ForButton(event.cbutton.button);
-      if (event.type == SDL_CONTROLLERBUTTONDOWN) {
-        router_.Down(source, key);
-      } else {
-        router_.Up(source, key);
-      }
+    case SDL_CONTROLLERBUTTONUP:
+      controllers_.Button(event.cbutton.which, event.cbutton.button,
+                          event.type == SDL_CONTROLLERBUTTONDOWN);
       break;
-    }
     case SDL_CONTROLLERAXISMOTION:
-      HandleStick(event.caxis.which, event.caxis.axis, event.caxis.value);
+      controllers_.Stick(event.caxis.which, event.caxis.axis, event.caxis.value);
       break;
     default:
       break;
@@ -635,7 +431,7 @@ void SdlDevice::PumpEvents() {
   // gamepad is open (its state is read in the pump), and every few frames for one plugged in;
   // what SDL or another thread queues meanwhile waits in SDL's queue for the drain below.
   constexpr int kPumpAtLeastEvery = 8;
-  if (!controllers_.empty() || ++presentsUnpumped_ >= kPumpAtLeastEvery ||
+  if (controllers_.AnyOpen() || ++presentsUnpumped_ >= kPumpAtLeastEvery ||
       wait_.DisplayMayHaveEvents()) {
     SDL_PumpEvents();
     presentsUnpumped_ = 0;
@@ -644,11 +440,9 @@ void SdlDevice::PumpEvents() {
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     Handle(event);
   }
-  if (!boxes_.empty()) {
-    ShowMessageBoxes();
-  }
+  notices_.ShowWaitingBoxes();
   if (std::string fault = speech_.TakeFault(); !fault.empty()) {
-    Warn(fault);
+    notices_.Warn(fault);
   }
   if (!titleFlash_.empty() && SDL_TICKS_PASSED(SDL_GetTicks(), titleFlashEnds_)) {
     titleFlash_.clear();
@@ -684,7 +478,7 @@ void SdlDevice::PlayWave(const uint8_t* wavImage) {
   OpenAudio();  // a game that never asked for its mutex still plays
   std::string error;
   if (!audio_.Play(wavImage, &error)) {
-    Warn("a sound cannot be played: " + error);
+    notices_.Warn("a sound cannot be played: " + error);
   }
 }
 
@@ -696,7 +490,7 @@ void SdlDevice::ApplySetting(const std::u16string& path, const std::u16string& n
                              const std::u16string& value) {
   std::string error;
   if (!settings_.Apply(ToUtf8(path) + "/" + ToUtf8(name), ToUtf8(value), &error)) {
-    Warn("the setting " + ToUtf8(path) + "/" + ToUtf8(name) + " is not kept: " + error);
+    notices_.Warn("the setting " + ToUtf8(path) + "/" + ToUtf8(name) + " is not kept: " + error);
   }
 }
 

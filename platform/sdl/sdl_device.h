@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 
 #include "platform/device.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/controllers.h"
 #include "platform/sdl/event_wait.h"
 #include "platform/live/display/display_copy.h"
 #include "platform/live/clock/frame_clock.h"
@@ -19,7 +19,9 @@
 #include "platform/sdl/input.h"
 #include "platform/sdl/instance.h"
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/notices.h"
 #include "platform/sdl/player_files.h"
+#include "platform/sdl/saves_check.h"
 #include "platform/sdl/speech.h"
 #include "platform/live/keys/recorder.h"
 #include "platform/live/settings/settings_store.h"
@@ -72,8 +74,8 @@ class SdlDevice : public Device {
   // Called when this copy takes a named mutex that no other running copy holds: from then on no
   // other copy saves, so what an interrupted one left may go.
   std::function<void()> onFirstCopy;
-  // When set, a message box's text comes here instead of the screen (tests).
-  std::function<void(const std::string& text)> onMessageBox;
+  // What the player is told; its onMessageBox takes the boxes' texts instead of the screen (tests).
+  Notices& PlayerNotices() { return notices_; }
   int DisplayCopies() const { return display_.Copies(); }
   // How the game thread rested: once a frame until the next may begin, and how often it woke early
   // for input, window events or a second copy's request.
@@ -84,7 +86,9 @@ class SdlDevice : public Device {
   // with the headline (one short sentence: what is wrong, what to do) and has the details after
   // it. Before the game runs the box shows at once; while it runs, at the next look at events.
   void Tell(const std::string& line, const std::string& title, const std::string& headline,
-            const std::string& details);
+            const std::string& details) {
+    notices_.Tell(line, title, headline, details);
+  }
   // A lasting word after the game's title in the window's title bar ("the pack is damaged").
   void SetTitleNote(const std::string& note);
   DesktopWindow& Window() { return window_; }
@@ -119,32 +123,18 @@ class SdlDevice : public Device {
   void WindowDestroyed(HWND window) override;
 
  private:
-  struct Controller {
-    SDL_GameController* controller = nullptr;
-    live::StickAxis x;
-    live::StickAxis y;
-  };
-
   void Rest(int64_t until);
   int DispatchingCopy() const;
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key, bool down);
-  void HandleStick(SDL_JoystickID id, Uint8 axis, int value);
-  void AddController(int deviceIndex);
-  void RemoveController(SDL_JoystickID id);
   void Close();
   void SaveScreenshot();
   void EmitKey(bool down, short virtualKey);
   SingleInstance* Instance();
-  void Warn(const std::string& message);
   void Fail(const std::string& message);
   std::string ExecutablePath() const;
-  void CheckSaves();
-  void TellRecordsLost(const std::string& why);
-  void TellSettingsFaults(const live::SettingsFile& file);
   void OpenAudio();
   void OpenSpeech();
-  void ShowMessageBoxes();
   void ShowTitle();
 
   DesktopOptions options_;
@@ -159,7 +149,8 @@ class SdlDevice : public Device {
   bool closeRequested_ = false;
   KeyMap keyMap_;
   live::KeyRouter router_;
-  std::map<SDL_JoystickID, Controller> controllers_;
+  Notices notices_;
+  Controllers controllers_{&router_, &keyMap_, &notices_};
   AudioPlayer audio_;
   Speech speech_;
   SpokenGame spoken_{&speech_};
@@ -171,14 +162,7 @@ class SdlDevice : public Device {
   bool fitsTheGame_ = true;  // the executable's real path is one the game can hold
   bool instanceFailed_ = false;
   bool serving_ = false;
-  std::map<std::string, bool> warned_;
-  struct Box {
-    std::string title;
-    std::string text;
-  };
-  std::vector<Box> boxes_;          // message boxes still to show
-  bool gameRunning_ = false;        // the game has a window: boxes wait for the next events
-  bool savesTold_ = false;          // the player has heard that the records are not kept
+  SavesCheck saves_{&notices_};
   bool audioTried_ = false;
   std::string gameTitle_;           // the game's own window title
   std::string titleNote_;

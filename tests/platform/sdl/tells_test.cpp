@@ -171,7 +171,7 @@ class DesktopTells : public ::testing::Test {
     platform::sdl::DesktopOptions options;
     options.mute = true;
     device_ = std::make_unique<platform::sdl::SdlDevice>(options);
-    device_->onMessageBox = [this](const std::string& text) { boxes_.push_back(text); };
+    device_->PlayerNotices().onMessageBox = [this](const std::string& text) { boxes_.push_back(text); };
     std::string error;
     ASSERT_TRUE(device_->Start(&error)) << error;
   }
