@@ -8,7 +8,7 @@
 #include "assets/picture.h"
 #include "assets/records.h"
 #include "draw/back_buffer.h"
-#include "draw/draw_memory.h"
+#include "draw/draw_cache.h"
 #include "draw/font.h"
 #include "game/frame_loop.h"
 #include "shell/display.h"

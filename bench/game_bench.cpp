@@ -32,7 +32,7 @@
 // and the copy's yardstick call.
 #include "assets/picture.h"
 #include "draw/back_buffer.h"
-#include "draw/draw_memory.h"
+#include "draw/draw_cache.h"
 #include "game/level_select_screen.h"
 #include "shell/entry.h"
 

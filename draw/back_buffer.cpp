@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "draw/draw_memory.h"
+#include "draw/draw_cache.h"
 
 #include <cstdint>
 #include <cstdlib>

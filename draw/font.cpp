@@ -10,7 +10,7 @@
 
 #include "assets/picture.h"
 #include "draw/back_buffer.h"
-#include "draw/draw_memory.h"
+#include "draw/draw_cache.h"
 
 Rgb565* FontSheet = nullptr;
 const char FontAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567890.,'!()* ";

@@ -10,7 +10,8 @@
 #endif
 
 #include "draw/back_buffer.h"
-#include "draw/draw_memory.h"
+#include "draw/draw_cache.h"
+#include "draw/write_log.h"
 
 LONG DisplayXPitch = 0;
 LONG DisplayYPitch = 0;

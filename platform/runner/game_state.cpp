@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "draw/back_buffer.h"
-#include "draw/draw_memory.h"
+#include "draw/write_log.h"
 #include "game/frame_loop.h"
 #include "game/level_select_screen.h"
 #include "game/play_screen.h"

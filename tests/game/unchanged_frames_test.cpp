@@ -9,7 +9,7 @@
 #include <string>
 
 #include "draw/back_buffer.h"
-#include "draw/draw_memory.h"
+#include "draw/draw_cache.h"
 #include "platform/headless/headless_device.h"
 #include "platform/host_interface.h"
 #include "shell/display.h"

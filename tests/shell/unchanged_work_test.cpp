@@ -11,8 +11,9 @@
 
 #include "assets/pack.h"
 #include "draw/back_buffer.h"
-#include "draw/draw_memory.h"
+#include "draw/draw_cache.h"
 #include "draw/font.h"
+#include "draw/write_log.h"
 #include "shell/display.h"
 #include "tests/shell/main_window.h"
 #include "tests/support/pack_root.h"

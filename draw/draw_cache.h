@@ -1,14 +1,14 @@
-// What the back buffer remembers, so that a frame costs what changes on screen.
+// The draw cache: what the back buffer remembers of its draws, so that a frame costs what changes
+// on screen.
 //
-// Every frame is drawn whole, and most of it is what the last frame drew. Every write to the
-// back buffer notes the rectangle it touched, and the draws from pictures that do not change (and
-// text, and cell grids) are remembered: a draw that comes again, the same picture or text to the
-// same place, with nothing written over its place since, would leave every pixel as it is and is
-// skipped. A picture under such draws, written over only by them since it was drawn, is put off:
-// if the same draws come again over it in the same order, nothing in its place changes, and at the
-// end of the frame it is dropped; anything else that would write there first has it drawn, and
-// the draws since over it again. The display copy asks which rows were written since it last
-// copied and copies only those.
+// Every frame is drawn whole, and most of it is what the last frame drew. The draws from pictures
+// that do not change (and text, and cell grids) are remembered: a draw that comes again, the same
+// picture or text to the same place, with nothing written over its place since (the write log,
+// draw/write_log.h, tells), would leave every pixel as it is and is skipped. A picture under such
+// draws, written over only by them since it was drawn, is put off: if the same draws come again
+// over it in the same order, nothing in its place changes, and at the end of the frame it is
+// dropped; anything else that would write there first has it drawn, and the draws since over it
+// again. Every write to the back buffer goes through here, so that it is noted in the log.
 #pragma once
 
 #include <cstddef>
@@ -63,20 +63,8 @@ void NoteBackBufferWrite(int left, int top, int right, int bottom);
 void FinishDrawing();
 // Forgets every draw remembered: after the font or a picture changed.
 void ForgetDraws();
-// Forgets everything about the buffer: it was made again or let go.
+// Forgets everything about the buffer, and the log starts afresh: it was made again or let go.
 void ForgetBackBuffer();
-
-// Writes noted since the buffer was made; the display copy keeps the figure of its last copy.
-uint32_t BackBufferWrites();
-// Which buffer the figures count in: it changes whenever the buffer is made again.
-uint32_t BackBufferGeneration();
-// The rows written after the given figure, as at most `most` spans of rows (top to bottom - 1)
-// in order, none touching another; the count, or -1 when it cannot tell (too many writes since,
-// another buffer, more spans).
-struct RowSpan {
-  int top, bottom;
-};
-int RowsWrittenSince(uint32_t writes, uint32_t buffer, RowSpan* spans, int most);
 
 // The drawing code's side: a remembered draw done once more (the back buffer's), a run's rows
 // from top to bottom - 1 again, and text again (the font's, set when a font is loaded).
