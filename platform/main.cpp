@@ -1,6 +1,7 @@
 // The executable's start-up code: reads the host options, builds a device and calls the game's
 // entry function as the device's own start-up code would. The headless runner is part of it; the
 // desktop is a module loaded only when a window is to be opened.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -75,6 +76,9 @@ int RunDesktopModule(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An output whose reader left fails its write with EPIPE, which is said and ends the run with
+  // 1, rather than killing the program without a word.
+  std::signal(SIGPIPE, SIG_IGN);
   if (HasOption(argc, argv, "--version")) {
     std::puts("razezade " RZ_VERSION);
     return 0;

@@ -1,6 +1,8 @@
 #include "platform/disk/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 namespace disk {
 
@@ -74,7 +78,93 @@ std::string Refusal(const std::string& path, mode_t mode, bool streams = false) 
                   : "; only a regular file is written here");
 }
 
+bool IsLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The process's umask, read without changing it where the system says it (another thread may be
+// creating files meanwhile); else set and put back at once.
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8)) & 0777;
+  }
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}
+
 }  // namespace
+
+bool IsFreshNameOf(const std::string& name, const std::string& of, const std::string& kind) {
+  const std::string prefix = of + "." + kind + "-";
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (!IsLetterOrDigit(name[i])) return false;
+  }
+  return true;
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool Folder::Open(const std::string& path, std::string* why) {
+  if (fd_ >= 0) close(fd_);
+  path_ = path;
+  fd_ = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) {
+    *why = path + ": cannot open the folder: " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::string Folder::Named(const std::string& name) const {
+  return path_.empty() || path_.back() == '/' ? path_ + name : path_ + "/" + name;
+}
+
+bool Folder::Lock(bool wait) {
+  for (;;) {
+    if (flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+int RemoveAbandonedTemporaries(int folderFd, const std::string& name) {
+  const int listingFd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listingFd < 0) return 0;
+  DIR* listing = fdopendir(listingFd);
+  if (listing == nullptr) {
+    close(listingFd);
+    return 0;
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(listing)) {
+    if (IsFreshNameOf(entry->d_name, name, "tmp")) candidates.push_back(entry->d_name);
+  }
+  closedir(listing);
+  int removed = 0;
+  for (const std::string& candidate : candidates) {
+    const int fd =
+        openat(folderFd, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    struct stat named {};
+    // Ours, a regular file, still under that name, and no writer holds it: a process that made it
+    // holds its lock from the moment it exists until it is in place or removed.
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folderFd, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+        unlinkat(folderFd, candidate.c_str(), 0) == 0) {
+      ++removed;
+    }
+    close(fd);
+  }
+  return removed;
+}
 
 bool IsStandardOutput(const std::string& path) { return DescriptorNamed(path) == 1; }
 
@@ -126,6 +216,23 @@ bool OutputFile::Open(const std::string& path, OutputStreams streams, std::strin
   folderFd_ = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd_ < 0)
     return Fail("cannot open for writing: its folder " + folder_ + " cannot be opened", errno, why);
+  return OpenIn(streams, why, newFileMode);
+}
+
+bool OutputFile::Open(const Folder& folder, const std::string& name, std::string* why,
+                      mode_t newFileMode) {
+  Discard();
+  path_ = folder.Named(name);
+  folder_ = folder.Path();
+  name_ = name;
+  if (NamesFolder(name_) || name_.find('/') != std::string::npos)
+    return Fail("names no file of its folder", 0, why);
+  folderFd_ = fcntl(folder.Descriptor(), F_DUPFD_CLOEXEC, 3);
+  if (folderFd_ < 0) return Fail("cannot open for writing: its folder is not open", errno, why);
+  return OpenIn(OutputStreams::Refused, why, newFileMode);
+}
+
+bool OutputFile::OpenIn(OutputStreams streams, std::string* why, mode_t newFileMode) {
   struct stat info {};
   mode_t mode = newFileMode;
   bool replacing = false;
@@ -134,7 +241,7 @@ bool OutputFile::Open(const std::string& path, OutputStreams streams, std::strin
     if (streamKind && streams == OutputStreams::Allowed) return OpenStream(info.st_mode, why);
     if (!S_ISREG(info.st_mode)) {
       const std::string refusal =
-          Refusal(path, info.st_mode, streams == OutputStreams::Allowed);
+          Refusal(path_, info.st_mode, streams == OutputStreams::Allowed);
       Discard();
       *why = refusal;
       return false;
@@ -144,27 +251,38 @@ bool OutputFile::Open(const std::string& path, OutputStreams streams, std::strin
   } else if (errno != ENOENT) {
     return Fail("cannot open for writing", errno, why);
   }
+  // The new file keeps the permissions of the one it replaces; a new one has what was asked
+  // less the umask, as open would give it.
+  finalMode_ = replacing ? mode : (newFileMode & 0777 & ~CurrentUmask());
+  RemoveAbandonedTemporaries(folderFd_, name_);
   // A fresh name each try: O_EXCL fails on anything already there, a link included, so nothing
   // someone left under a likely name is opened.
   for (int tries = 0; tries < kNameTries; ++tries) {
     const std::string temporary = name_ + ".tmp-" + FreshSuffix();
     const int fd = openat(folderFd_, temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0)
       return Fail("cannot open for writing: no temporary file can be made in " + folder_, errno,
                   why);
-    temporary_ = temporary;
+    // Held from now on; a later run that took it between our open and our lock has removed the
+    // name, and we start again under another.
     struct stat made {};
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
     if (fstat(fd, &made) != 0) {
       const int error = errno;
       close(fd);
       return Fail("cannot create a temporary file in " + folder_, error, why);
     }
+    if (made.st_nlink == 0) {
+      close(fd);
+      continue;
+    }
+    temporary_ = temporary;
     device_ = made.st_dev;
     inode_ = made.st_ino;
-    // The new file keeps the permissions of the one it replaces.
-    if (replacing && (made.st_mode & 0777) != mode) fchmod(fd, mode);
+    lockFd_ = fcntl(fd, F_DUPFD_CLOEXEC, 3);
     file_ = fdopen(fd, "wb");
     if (file_ == nullptr) {
       const int error = errno;
@@ -236,9 +354,16 @@ bool OutputFile::Write(const void* bytes, size_t size, std::string* why) {
   return true;
 }
 
+bool OutputFile::GiveFinalMode(std::string* why) {
+  if (stream_ || temporary_.empty()) return true;
+  if (fchmod(fileno(file_), finalMode_) != 0) return Fail("cannot set its permissions", errno, why);
+  return true;
+}
+
 bool OutputFile::Finish(std::string* why) {
   if (file_ == nullptr) return Fail("not open for writing", 0, why);
   if (std::fflush(file_) != 0 || std::ferror(file_)) return Fail("write failed", errno, why);
+  if (!GiveFinalMode(why)) return false;
   if (!stream_ && fsync(fileno(file_)) != 0) return Fail("write failed", errno, why);
   std::FILE* file = file_;
   file_ = nullptr;
@@ -273,10 +398,15 @@ bool OutputFile::Rename(std::string* why) {
 bool OutputFile::Publish(std::string* why) {
   if (file_ == nullptr) return Fail("not open for writing", 0, why);
   if (std::fflush(file_) != 0 || std::ferror(file_)) return Fail("write failed", errno, why);
-  return stream_ || temporary_.empty() || PutInPlace(why);
+  return stream_ || temporary_.empty() || (GiveFinalMode(why) && PutInPlace(why));
 }
 
 bool OutputFile::Commit(std::string* why) { return Finish(why) && Rename(why); }
+
+void OutputFile::Leave() {
+  temporary_.clear();
+  Discard();
+}
 
 void OutputFile::Discard() {
   if (file_ != nullptr && ownsFile_) std::fclose(file_);
@@ -291,6 +421,8 @@ void OutputFile::Discard() {
     }
   }
   temporary_.clear();
+  if (lockFd_ >= 0) close(lockFd_);
+  lockFd_ = -1;
   if (folderFd_ >= 0) close(folderFd_);
   folderFd_ = -1;
   stream_ = false;
@@ -364,56 +496,54 @@ bool CopyToFresh(int folderFd, const std::string& name, const std::string& copy,
 
 }  // namespace
 
-bool KeepBackup(const std::string& path, std::string* backup, std::string* why) {
-  const Place place = SplitPath(path);
-  const int folderFd = open(place.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd < 0) {
-    *why = path + ": cannot open its folder " + place.folder + ": " + std::strerror(errno);
-    return false;
-  }
+bool KeepBackup(const Folder& folder, const std::string& name, std::string* backup,
+                std::string* why) {
+  const int folderFd = folder.Descriptor();
+  const std::string path = folder.Named(name);
   struct stat info {};
-  if (fstatat(folderFd, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     *why = path + ": cannot keep a copy: " + std::strerror(errno);
-    close(folderFd);
     return false;
   }
   if (!S_ISREG(info.st_mode)) {
     *why = Refusal(path, info.st_mode);
-    close(folderFd);
     return false;
   }
   int error = 0;
   for (int tries = 0; tries < kNameTries; ++tries) {
-    const std::string name = place.name + ".old-" + FreshSuffix();
+    const std::string copy = name + ".old-" + FreshSuffix();
     // A second name for the same file costs nothing whatever its size; a copy where that fails.
-    const bool linked = linkat(folderFd, place.name.c_str(), folderFd, name.c_str(), 0) == 0;
+    const bool linked = linkat(folderFd, name.c_str(), folderFd, copy.c_str(), 0) == 0;
     error = linked ? 0 : errno;
     if (error == EEXIST) continue;
-    if (linked || CopyToFresh(folderFd, place.name, name, &error)) {
-      *backup = path.substr(0, path.size() - place.name.size()) + name;
-      close(folderFd);
+    if (linked || CopyToFresh(folderFd, name, copy, &error)) {
+      *backup = copy;
       return true;
     }
     if (error != EEXIST) break;
   }
-  close(folderFd);
   *why = path + ": cannot keep a copy: " + std::strerror(error != 0 ? error : EEXIST);
   return false;
 }
 
-bool RestoreBackup(const std::string& backup, const std::string& path, std::string* why) {
+bool RestoreBackup(const Folder& folder, const std::string& backup, const std::string& name,
+                   std::string* why) {
+  const std::string path = folder.Named(name);
   struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+  if (fstatat(folder.Descriptor(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(info.st_mode)) {
     *why = Refusal(path, info.st_mode);
     return false;
   }
-  if (std::rename(backup.c_str(), path.c_str()) != 0) {
-    *why = path + ": cannot put back " + backup + ": " + std::strerror(errno);
+  if (renameat(folder.Descriptor(), backup.c_str(), folder.Descriptor(), name.c_str()) != 0) {
+    *why = path + ": cannot put back " + folder.Named(backup) + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
-void DropBackup(const std::string& backup) { unlink(backup.c_str()); }
+void DropBackup(const Folder& folder, const std::string& backup) {
+  unlinkat(folder.Descriptor(), backup.c_str(), 0);
+}
 
 }  // namespace disk

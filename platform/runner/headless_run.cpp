@@ -392,6 +392,7 @@ int RunHeadless(int argc, char** argv) {
   // at it through the game's own jail.
   const rz::pack::PackVerdict pack = rz::pack::ReportPack(
       root, graphDirectory, options.haveRoot ? disk::kPackUnderRoot : disk::kPackBesideExecutable);
+  if (!pack.note.empty()) std::fprintf(stderr, "razezade: %s\n", pack.note.c_str());
   if (!pack.message.empty()) std::fprintf(stderr, "razezade: %s\n", pack.message.c_str());
   if (pack.withheld) device.withheldPack = graphDirectory;
 

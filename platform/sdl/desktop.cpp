@@ -109,6 +109,7 @@ int RunDesktop(int argc, char** argv) {
   const rz::pack::PackVerdict pack = rz::pack::ReportPack(
       device.PackCheckRoot(), device.PackDirectory(),
       options.root.empty() ? "installed, or Graph/ beside the executable" : disk::kPackUnderRoot);
+  if (!pack.note.empty()) std::fprintf(stderr, "razezade: %s\n", pack.note.c_str());
   if (!pack.message.empty()) {
     device.Tell(pack.message, "RazezAde: the pack cannot be played",
                 "The game's resource pack cannot be played; 'razezade-pack verify " +

@@ -1,4 +1,5 @@
 // razezade-artgen: makes the default pack's sources from code and the glyph text.
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -248,6 +249,7 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that left is a failed write, said and exit 1
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command given");
   if (args[0] == "--version") {

@@ -1,4 +1,5 @@
 // razezade-levels: solve, check, show and build the game's level table.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -218,6 +219,7 @@ void PrintCommandHelp(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that left is a failed write, said and exit 1
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintOverview(std::cerr);

@@ -1,4 +1,5 @@
 // razezade-pack: makes and inspects the game's resource pack (vornsel.idx + vornsel.dat).
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -160,8 +161,14 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that left is a failed write, said and exit 1
   try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
+    const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    if (!(std::cout << std::flush)) {
+      std::cerr << "razezade-pack: standard output: write failed\n";
+      return kExitFault;
+    }
+    return status;
   } catch (const std::exception& error) {
     std::cerr << "razezade-pack: " << error.what() << "\n";
     return kExitFault;

@@ -11,6 +11,7 @@
 #include <iomanip>
 #include <limits>
 #include <optional>
+#include <iostream>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/disk/output_file.h"
+#include "platform/disk/pack_switch.h"
 #include "platform/disk/png_file.h"
 #include "shell/wave.h"
 #include "tools/common/game_pack.h"
@@ -46,51 +48,14 @@ void WriteOutputFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   if (!disk::WriteOutput(path.string(), bytes.data(), bytes.size(), &why)) Throw(why);
 }
 
-// Both files of a pack are written beside their names first, so that a failed write leaves the old
-// pack as it was. Then they are replaced one after the other, which no file system does at once.
-// The index goes first: it is small, so a copy of the old one is kept until the data file is in
-// place, and put back should that fail, leaving the old pair together rather than either file of
-// the new pack beside the other's old one. Every temporary and the copy have fresh names of their
-// own, and only regular files (or nothing) are ever replaced.
-void ReplacePack(const fs::path& indexPath, const std::vector<uint8_t>& index,
-                 const fs::path& dataPath, const std::vector<uint8_t>& data) {
-  std::string why;
-  disk::OutputFile dataFile;
-  disk::OutputFile indexFile;
-  if (!dataFile.Open(dataPath.string(), disk::OutputStreams::Refused, &why) ||
-      !dataFile.Write(data.data(), data.size(), &why) || !dataFile.Finish(&why) ||
-      !indexFile.Open(indexPath.string(), disk::OutputStreams::Refused, &why) ||
-      !indexFile.Write(index.data(), index.size(), &why) || !indexFile.Finish(&why)) {
-    Throw(why);
-  }
-  std::error_code error;
-  const bool hadIndex = fs::is_regular_file(fs::symlink_status(indexPath, error));
-  std::string oldIndex;
-  if (hadIndex && !disk::KeepBackup(indexPath.string(), &oldIndex, &why)) Throw(why);
-  if (!indexFile.Rename(&why)) {
-    if (hadIndex) disk::DropBackup(oldIndex);
-    Throw(why);
-  }
-  if (dataFile.Rename(&why)) {
-    if (hadIndex) disk::DropBackup(oldIndex);
-    return;
-  }
-  std::string message = why;
-  std::string putBack;
-  bool restored = false;
-  if (hadIndex) {
-    restored = disk::RestoreBackup(oldIndex, indexPath.string(), &putBack);
-  } else {
-    // No index at all rather than a new one over old data; the index is the one we just made.
-    restored = ::unlink(indexPath.c_str()) == 0;
-    if (!restored) putBack = std::strerror(errno);
-  }
-  if (!restored) {
-    message += "; and " + indexPath.string() + " could not be put back (" + putBack +
-               "), so the new index stands beside the old data file" +
-               (hadIndex ? "; the old index is " + oldIndex : std::string());
-  }
-  throw std::runtime_error(message);
+// A switch an interrupted build left half done is finished (or undone) before the pack is read
+// or built again, and said.
+void SettleLeftSwitch(const fs::path& packDir, std::ostream& out) {
+  std::string note;
+  const disk::Settled settled = disk::SettlePack(packDir.string(), &note);
+  if (settled == disk::Settled::Completed || settled == disk::Settled::Undone)
+    out << "razezade-pack: " << note << "\n";
+  if (settled == disk::Settled::Failed) Throw(note);
 }
 
 void AppendInt32Le(std::vector<uint8_t>& bytes, int32_t value) {
@@ -215,6 +180,7 @@ struct Pack {
 // An index that ends in a partial record is refused, unless `partialFault` is given: then the
 // whole records are read and the fault is left there for the caller to report.
 Pack ReadPack(const fs::path& packDir, std::string* partialFault = nullptr) {
+  SettleLeftSwitch(packDir, std::cerr);
   Pack pack;
   pack.indexPath = packDir / rz::tools::kPackIndexName;
   pack.dataPath = packDir / rz::tools::kPackDataName;
@@ -262,7 +228,23 @@ int BuildPack(const fs::path& manifest, const fs::path& outDir, std::ostream& ou
     throw std::runtime_error(outDir.string() + ": cannot create directory: " + error.message());
   const fs::path indexPath = outDir / rz::tools::kPackIndexName;
   const fs::path dataPath = outDir / rz::tools::kPackDataName;
-  ReplacePack(indexPath, index, dataPath, data);
+  // Every step from here on names its file relative to this one descriptor of the folder.
+  disk::Folder folder;
+  std::string why;
+  if (!folder.Open(outDir.string(), &why)) Throw(why);
+  if (!folder.Lock(false)) {
+    std::cerr << "razezade-pack: " << outDir.string()
+              << ": another build is replacing the pack; waiting for it\n";
+  }
+  std::string note;
+  const disk::Settled settled = disk::SettlePack(folder, true, &note);
+  if (settled == disk::Settled::Failed) Throw(note);
+  if (settled == disk::Settled::Completed || settled == disk::Settled::Undone)
+    std::cerr << "razezade-pack: " << note << "\n";
+  if (!disk::ReplacePackFiles(folder, {index.data(), index.size()}, {data.data(), data.size()},
+                              &why)) {
+    Throw(why);
+  }
   out << indexPath.string() << ": " << entries.size() << " entries; " << dataPath.string() << ": "
       << data.size() << " bytes\n";
   return 0;
@@ -333,6 +315,7 @@ int ExtractEntry(const fs::path& packDir, const std::string& name, const fs::pat
 }
 
 int VerifyPack(const fs::path& packDir, std::ostream& out) {
+  SettleLeftSwitch(packDir, std::cerr);
   int faults = 0;
   for (const EntryCheck& check : CheckPack(packDir)) {
     if (check.fault.empty()) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/disk/pack_place.h"
+#include "platform/disk/pack_switch.h"
 #include "tools/common/game_pack.h"
 #include "tools/pack/pack_check.h"
 
@@ -81,6 +82,21 @@ std::string Unopened(const std::string& root, const std::string& packDir, const 
 PackVerdict ReportPack(const std::string& root, const std::string& packDir,
                        const std::string& where) {
   PackVerdict verdict;
+  // A replacement of the pack that a kill cut off is finished first (or undone), so that the game
+  // never starts on one file of the new pack beside the other of the old.
+  std::string settled;
+  switch (disk::SettlePack(packDir, &settled)) {
+    case disk::Settled::Completed:
+    case disk::Settled::Undone:
+      verdict.note = settled;
+      break;
+    case disk::Settled::Failed:
+      verdict.message = settled + Diagnose(packDir) + ".";
+      return verdict;
+    case disk::Settled::Nothing:
+    case disk::Settled::Busy:
+      break;
+  }
   std::vector<EntryCheck> checks;
   {
     // Opened exactly as the game opens it; only sizes are asked for before anything is read.

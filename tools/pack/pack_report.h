@@ -18,6 +18,7 @@ constexpr std::size_t kMaxPlayedIndexBytes = std::size_t{1} << 20;
 
 struct PackVerdict {
   std::string message;    // empty when the pack will play
+  std::string note;       // what was settled first (a replacement a kill cut off), for the log
   bool withheld = false;  // the host must give the game no pack: it runs as with none
 };
 

@@ -10,7 +10,8 @@ RZ_TEST_LIBRARIES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-u
 # ./test only: clang with libFuzzer and its sanitizer runtimes, for the fuzz targets (fuzz/).
 RZ_FUZZ_PACKAGES=(clang libclang-rt-dev)
 # What ./test needs besides: the installed game's and the Debian package's checks.
-RZ_TEST_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db)
+# strace kills a pack build at each of its calls (tests/e2e/interrupted_test.cpp).
+RZ_TEST_PACKAGES=(dpkg-dev file lintian desktop-file-utils appstream man-db strace)
 
 rz_jobs() {
   nproc 2>/dev/null || echo 2
