@@ -1,5 +1,6 @@
 // The page's own part around the game: a mouse click that only focuses the page, keys for the
-// page's buttons, a page that loses the focus with a key held, touches before the game has loaded,
+// page's buttons, a page that loses the focus with a key or a pad button held, touches before the
+// game has loaded,
 // and a host that sends files other than the build's.
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -52,19 +53,36 @@ const LOSSES = [
     },
   },
 ];
+// What holds Down when the page loses it: the keyboard's arrow, or a finger on the pad's Down.
+const HOLDS = [
+  { name: 'an arrow held', options: {}, hold: (page) => page.keyboard.down('ArrowDown') },
+  {
+    name: 'the pad\'s Down held',
+    options: { hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } },
+    hold: async (page) => {
+      const box = await page.locator('#down').boundingBox();
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Input.dispatchTouchEvent', {
+        type: 'touchStart', touchPoints: [{ x: box.x + box.width / 2, y: box.y + box.height / 2, id: 1 }],
+      });
+    },
+  },
+];
 for (const { name, lose } of LOSSES) {
-  test(`${name} with an arrow held: the game gets its key-up`, async () => {
-    const context = await shared.browser.newContext();
-    const { page, problems } = await openGame(context, shared.site.url);
-    await waitForCopies(page, 6);
-    await page.keyboard.down('ArrowDown');
-    await waitFrames(page, 2);
-    await page.evaluate(lose);
-    await waitFrames(page, 4);
-    assert.deepEqual(keyLines(await page.evaluate(() => Module.page.script())), ['down down', 'up down']);
-    assert.deepEqual(problems, []);
-    await context.close();
-  });
+  for (const held of HOLDS) {
+    test(`${name} with ${held.name}: the game gets its key-up`, async () => {
+      const context = await shared.browser.newContext(held.options);
+      const { page, problems } = await openGame(context, shared.site.url);
+      await waitForCopies(page, 6);
+      await held.hold(page);
+      await waitFrames(page, 2);
+      await page.evaluate(lose);
+      await waitFrames(page, 4);
+      assert.deepEqual(keyLines(await page.evaluate(() => Module.page.script())), ['down down', 'up down']);
+      assert.deepEqual(problems, []);
+      await context.close();
+    });
+  }
 }
 
 test('touches before the game has loaded play nothing and throw nothing; Tab skips the pad', async () => {

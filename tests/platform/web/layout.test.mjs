@@ -1,6 +1,7 @@
 // The page on phones and windows of any size: the screen in whole device pixels as large as fits,
 // the pad below it in portrait and either side of it in landscape, every button within the
-// viewport, at least 44 px and apart from the rest; a thumb rolling across the arrows.
+// viewport, at least 44 px and apart from the rest; a thumb rolling across the arrows; how far
+// beyond its edges a button takes a touch.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -119,6 +120,53 @@ test('a thumb rolling from Right to Down lets Right go and holds Down', async ()
   await waitFrames(page, 2);
   assert.deepEqual(keyEvents(await page.evaluate(() => Module.page.script())),
     ['down right', 'up right', 'down down', 'up down']);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+// Each button reaches half the pad's gap beyond its edges, so a thumb a little off still presses
+// it; further out, in the pad's margin, a new touch holds nothing.
+test('a touch a quarter gap outside a button holds it; three quarters outside, nothing', async () => {
+  const context = await shared.browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  const { page, problems } = await openGame(context, shared.site.url);
+  await waitForCopies(page, 6);
+  const cdp = await context.newCDPSession(page);
+  const box = async (id) => page.locator('#' + id).boundingBox();
+  const up = await box('up');
+  const left = await box('left');
+  const gap = left.y - (up.y + up.height);  // between a row of the pad and the next
+  assert.ok(gap > 4, `the pad's gap is ${gap} px`);
+  // From a side of each button into the pad's empty corners and middle, where no other button is
+  // near. A touch that begins outside the pad is not the pad's at all.
+  const beside = {
+    left: (b, d) => ({ x: b.x - d, y: b.y + b.height / 2 }),
+    above: (b, d) => ({ x: b.x + b.width / 2, y: b.y - d }),
+    below: (b, d) => ({ x: b.x + b.width / 2, y: b.y + b.height + d }),
+  };
+  const SIDES = [
+    { id: 'up', at: beside.left },
+    { id: 'up', at: beside.below },
+    { id: 'left', at: beside.above },
+    { id: 'right', at: beside.below },
+    { id: 'down', at: beside.left },
+    { id: 'b', at: beside.above },
+    { id: 'a', at: beside.below },
+    { id: 'start', at: beside.left },
+  ];
+  let id = 1;
+  const expected = [];
+  for (const side of SIDES) {
+    for (const [part, presses] of [[0.25, true], [0.75, false]]) {
+      const point = side.at(await box(side.id), part * gap);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ ...point, id }] });
+      await waitFrames(page, 2);
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [{ ...point, id }] });
+      await waitFrames(page, 2);
+      id += 1;
+      if (presses) expected.push(`down ${side.id}`, `up ${side.id}`);
+    }
+  }
+  assert.deepEqual(keyEvents(await page.evaluate(() => Module.page.script())), expected);
   assert.deepEqual(problems, []);
   await context.close();
 });
