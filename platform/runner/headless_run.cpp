@@ -330,122 +330,191 @@ bool ParseHeadlessOptions(int argc, char** argv, HeadlessOptions* options, std::
   return true;
 }
 
-int RunHeadless(int argc, char** argv) {
-  HeadlessOptions options;
+namespace {
+
+// The options read; false with the exit status when the run ends here (its help, a usage error).
+bool ReadOptions(int argc, char** argv, HeadlessOptions* options, int* status) {
   std::string error;
-  if (!ParseHeadlessOptions(argc, argv, &options, &error)) {
+  if (!ParseHeadlessOptions(argc, argv, options, &error)) {
     std::fprintf(stderr, "razezade: %s\nTry 'razezade --headless --help'.\n", error.c_str());
-    return 2;
+    *status = 2;
+    return false;
   }
-  if (options.help) {
+  if (options->help) {
     PrintHeadlessUsage(stdout);
-    return 0;
+    *status = 0;
+    return false;
   }
+  return true;
+}
 
-  Script script;
-  if (options.haveScript && !LoadScript(options.scriptPath, &script, &error)) {
+// The script given, if any; false when it cannot be read or has faults (said).
+bool LoadRunScript(const HeadlessOptions& options, Script* script) {
+  std::string error;
+  if (options.haveScript && !LoadScript(options.scriptPath, script, &error)) {
     std::fprintf(stderr, "razezade: %s\n", error.c_str());
-    return 2;
+    return false;
   }
-  const int frameLimit = options.haveFrames ? options.frames
-                                            : script.LastFrame() + kFramesAfterLastEvent +
-                                                  (script.events.empty() ? 1 : 0);
+  return true;
+}
 
-  // A trace file is written beside its name and put in place when the run ends; a FIFO, a
-  // character device, '-' or /dev/stdout takes it as a stream.
-  disk::OutputFile traceFile;
-  std::FILE* trace = nullptr;
-  if (options.haveTrace) {
-    if (!traceFile.Open(options.tracePath, disk::OutputStreams::Allowed, &error)) {
-      std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
-                   options.tracePath.c_str(), disk::WithoutPath(error, options.tracePath).c_str());
-      return 1;  // as for a trace that fails part way: the run's output cannot be written
-    }
-    trace = traceFile.Stream();
+// The last frame of the run: the one asked for, else a while after the script's last event.
+int FrameLimit(const HeadlessOptions& options, const Script& script) {
+  return options.haveFrames ? options.frames
+                            : script.LastFrame() + kFramesAfterLastEvent + (script.events.empty() ? 1 : 0);
+}
+
+// A trace file is written beside its name and put in place when the run ends; a FIFO, a
+// character device, '-' or /dev/stdout takes it as a stream. False when it cannot be opened
+// (said); *trace stays null without --trace.
+bool OpenTrace(const HeadlessOptions& options, disk::OutputFile* traceFile, std::FILE** trace) {
+  if (!options.haveTrace) return true;
+  std::string error;
+  if (!traceFile->Open(options.tracePath, disk::OutputStreams::Allowed, &error)) {
+    std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
+                 options.tracePath.c_str(), disk::WithoutPath(error, options.tracePath).c_str());
+    return false;
   }
+  *trace = traceFile->Stream();
+  return true;
+}
 
-  RunnerDevice device;
-  std::string graphDirectory;
+// Where the game runs: the host folder that the device path `\` maps to, and the pack's folder.
+struct GamePlace {
   std::string root = "/";
+  std::string graphDirectory;
+};
+
+// Puts the device's root and the game's own path on it: under --root, else the executable where
+// it is (said when the game cannot reach its folder there).
+GamePlace PlaceGame(const HeadlessOptions& options, RunnerDevice* device) {
+  GamePlace place;
   if (options.haveRoot) {
     char* resolved = realpath(options.root.c_str(), nullptr);
-    root = resolved != nullptr ? resolved : options.root;
+    place.root = resolved != nullptr ? resolved : options.root;
     std::free(resolved);
-    device.SetRoot(root);
-    device.SetModulePath(u"\\razezade.exe");
-    graphDirectory = disk::PackFolder(root);
-  } else {
-    device.SetRoot("/");
-    platform::InstallDevice(&device);  // the device path is worked out under its root
-    device.SetModulePath(platform::DevicePathFor(disk::ExecutablePath()));
-    // The headless device lays no folder over another: the game can only be told.
-    const std::string why = disk::WhyTheGameCannotReach(disk::ExecutablePath());
-    if (!why.empty()) {
-      std::fprintf(stderr,
-                   "razezade: %s; the run has no pack and no records. Give it --root DIR, or "
-                   "move the game to a folder with a shorter path in UTF-8\n",
-                   why.c_str());
-    }
-    graphDirectory = disk::PackFolder("");
+    device->SetRoot(place.root);
+    device->SetModulePath(u"\\razezade.exe");
+    place.graphDirectory = disk::PackFolder(place.root);
+    return place;
   }
-  // The game says nothing of a pack it cannot use; the host does, before the run, having looked
-  // at it through the game's own jail.
+  device->SetRoot("/");
+  platform::InstallDevice(device);  // the device path is worked out under its root
+  device->SetModulePath(platform::DevicePathFor(disk::ExecutablePath()));
+  // The headless device lays no folder over another: the game can only be told.
+  const std::string why = disk::WhyTheGameCannotReach(disk::ExecutablePath());
+  if (!why.empty()) {
+    std::fprintf(stderr,
+                 "razezade: %s; the run has no pack and no records. Give it --root DIR, or "
+                 "move the game to a folder with a shorter path in UTF-8\n",
+                 why.c_str());
+  }
+  place.graphDirectory = disk::PackFolder("");
+  return place;
+}
+
+// The game says nothing of a pack it cannot use; the host does, before the run, having looked
+// at it through the game's own jail, and keeps an unplayable one from the game.
+void CheckPack(const HeadlessOptions& options, const GamePlace& place, RunnerDevice* device) {
   const rz::pack::PackVerdict pack = rz::pack::ReportPack(
-      root, graphDirectory, options.haveRoot ? disk::kPackUnderRoot : disk::kPackBesideExecutable);
+      place.root, place.graphDirectory,
+      options.haveRoot ? disk::kPackUnderRoot : disk::kPackBesideExecutable);
   if (!pack.note.empty()) std::fprintf(stderr, "razezade: %s\n", pack.note.c_str());
   if (!pack.message.empty()) std::fprintf(stderr, "razezade: %s\n", pack.message.c_str());
-  if (pack.withheld) device.withheldPack = graphDirectory;
+  if (pack.withheld) device->withheldPack = place.graphDirectory;
+}
 
+struct RunOutcome {
+  bool traceFailed = false;
+  bool screenshotFailed = false;
+};
+
+// Why the run ended, in the order of the checks at the last frame start: the player's quit, a
+// window closed from outside, the frame limit.
+const char* EndReason(const Session& session) {
+  return QuitRequested == 1 ? "quit" : session.LimitCloseQueued() ? "frames" : "closed";
+}
+
+// Each screenshot of a frame the run never reached says so; one that failed has said why.
+void SayScreenshotsNotReached(const Session& session, const std::vector<ScreenshotRequest>& screenshots,
+                              int lastFrame) {
+  for (size_t i = 0; i < screenshots.size(); ++i) {
+    if (session.Written(i)) continue;
+    if (screenshots[i].frame > lastFrame) {
+      std::fprintf(stderr,
+                   "razezade: screenshot %s not written: the run never reached frame %d (it "
+                   "ended after frame %d)\n",
+                   screenshots[i].path.c_str(), screenshots[i].frame, lastFrame);
+    }
+  }
+}
+
+// The game from its entry to its end, with the session feeding it and tracing it; then the
+// trace's end line.
+RunOutcome PlayGame(RunnerDevice& device, const Script& script, int frameLimit, std::FILE* trace,
+                    const std::vector<ScreenshotRequest>& screenshots) {
+  RunOutcome outcome;
+  Session session(device, script, frameLimit, trace, screenshots);
+  static WCHAR commandLine[] = u"";
+  WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x00400000)), nullptr, commandLine,
+          SW_SHOWNORMAL);
+  const int lastFrame = device.DisplayCopies() >= 2 ? device.DisplayCopies() - 2 : 0;
+  if (trace != nullptr) {
+    const std::string line = EndLine(EndReason(session), lastFrame) + "\n";
+    if (std::fputs(line.c_str(), trace) == EOF) outcome.traceFailed = true;
+  }
+  outcome.traceFailed = outcome.traceFailed || session.TraceFailed();
+  outcome.screenshotFailed = session.ScreenshotFailed();
+  SayScreenshotsNotReached(session, screenshots, lastFrame);
+  return outcome;
+}
+
+// Puts a whole trace in place, or discards one that failed part way; false when the trace could
+// not be written completely (said).
+bool FinishTrace(const HeadlessOptions& options, disk::OutputFile* traceFile, bool failed) {
+  std::string error;
+  if (failed) {
+    traceFile->Discard();
+  } else if (!traceFile->Commit(&error)) {
+    std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
+                 options.tracePath.c_str(), disk::WithoutPath(error, options.tracePath).c_str());
+    failed = true;
+  }
+  if (failed) {
+    std::fprintf(stderr, "razezade: --trace %s: the trace could not be written completely\n",
+                 options.tracePath.c_str());
+  }
+  return !failed;
+}
+
+}  // namespace
+
+int RunHeadless(int argc, char** argv) {
+  HeadlessOptions options;
+  int status = 0;
+  if (!ReadOptions(argc, argv, &options, &status)) return status;
+  Script script;
+  if (!LoadRunScript(options, &script)) return 2;
+  const int frameLimit = FrameLimit(options, script);
+  disk::OutputFile traceFile;
+  std::FILE* trace = nullptr;
+  // As for a trace that fails part way: the run's output cannot be written.
+  if (!OpenTrace(options, &traceFile, &trace)) return 1;
+
+  RunnerDevice device;
+  const GamePlace place = PlaceGame(options, &device);
+  CheckPack(options, place, &device);
   platform::InstallDevice(&device);
   // A root of the run's own has no other copy saving into it; the folder beside the executable
   // may (headless runs there take no single-instance lock), and there the next save clears it.
   if (options.haveRoot) platform::RemoveInterruptedRecordsSave();
-  bool traceFailed = false;
-  bool screenshotFailed = false;
-  {
-    Session session(device, script, frameLimit, trace, options.screenshots);
-    static WCHAR commandLine[] = u"";
-    WinMain(reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x00400000)), nullptr, commandLine,
-            SW_SHOWNORMAL);
-    // The order of the checks at the last frame start: the player's quit, a window closed from
-    // outside, the frame limit.
-    const char* reason = QuitRequested == 1         ? "quit"
-                         : session.LimitCloseQueued() ? "frames"
-                                                      : "closed";
-    const int lastFrame = device.DisplayCopies() >= 2 ? device.DisplayCopies() - 2 : 0;
-    if (trace != nullptr) {
-      const std::string line = EndLine(reason, lastFrame) + "\n";
-      if (std::fputs(line.c_str(), trace) == EOF) traceFailed = true;
-    }
-    traceFailed = traceFailed || session.TraceFailed();
-    screenshotFailed = session.ScreenshotFailed();
-    for (size_t i = 0; i < options.screenshots.size(); ++i) {
-      if (session.Written(i)) continue;
-      if (options.screenshots[i].frame > lastFrame) {
-        std::fprintf(stderr,
-                     "razezade: screenshot %s not written: the run never reached frame %d (it "
-                     "ended after frame %d)\n",
-                     options.screenshots[i].path.c_str(), options.screenshots[i].frame, lastFrame);
-      }
-    }
-  }
+  RunOutcome outcome = PlayGame(device, script, frameLimit, trace, options.screenshots);
   platform::InstallDevice(nullptr);
 
-  if (trace != nullptr) {
-    if (traceFailed) {
-      traceFile.Discard();
-    } else if (!traceFile.Commit(&error)) {
-      std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
-                   options.tracePath.c_str(), disk::WithoutPath(error, options.tracePath).c_str());
-      traceFailed = true;
-    }
-    if (traceFailed) {
-      std::fprintf(stderr, "razezade: --trace %s: the trace could not be written completely\n",
-                   options.tracePath.c_str());
-    }
+  if (trace != nullptr && !FinishTrace(options, &traceFile, outcome.traceFailed)) {
+    outcome.traceFailed = true;
   }
-  // Each screenshot that could not be written has said so, with its file, where it failed.
-  return traceFailed || screenshotFailed ? 1 : 0;
+  return outcome.traceFailed || outcome.screenshotFailed ? 1 : 0;
 }
 
 }  // namespace runner
