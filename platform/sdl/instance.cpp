@@ -116,7 +116,10 @@ bool DecodeText(const std::string& encoded, std::u16string* text) {
 class SingleInstance::Listener {
  public:
   Listener(int listenFd, std::function<void(Request)> handOver)
-      : listenFd_(listenFd), stopFd_(eventfd(0, EFD_CLOEXEC)), handOver_(std::move(handOver)) {
+      : listenFd_(listenFd),
+        stopFd_(eventfd(0, EFD_CLOEXEC)),
+        spareFd_(open("/dev/null", O_RDONLY | O_CLOEXEC)),
+        handOver_(std::move(handOver)) {
     if (stopFd_ >= 0) {
       thread_ = std::thread([this] { Run(); });
     }
@@ -130,6 +133,9 @@ class SingleInstance::Listener {
     }
     if (stopFd_ >= 0) {
       close(stopFd_);
+    }
+    if (spareFd_ >= 0) {
+      close(spareFd_);
     }
   }
   Listener(const Listener&) = delete;
@@ -148,9 +154,12 @@ class SingleInstance::Listener {
     std::vector<Connection> open;  // oldest first
     std::vector<pollfd> watched;
     for (;;) {
-      watched.assign({pollfd{stopFd_, POLLIN, 0}, pollfd{listenFd_, POLLIN, 0}});
       int64_t now = NowMs();
-      int timeout = -1;
+      // While the process has no descriptor to spare, the socket is left unwatched for a moment
+      // rather than polled ready and refused in a spin.
+      const bool resting = now < acceptRestUntil_;
+      watched.assign({pollfd{stopFd_, POLLIN, 0}, pollfd{resting ? -1 : listenFd_, POLLIN, 0}});
+      int timeout = resting ? static_cast<int>(acceptRestUntil_ - now) : -1;
       for (const Connection& connection : open) {
         watched.push_back(pollfd{connection.fd, POLLIN, 0});
         const int64_t left = connection.deadline > now ? connection.deadline - now : 0;
@@ -185,9 +194,38 @@ class SingleInstance::Listener {
     }
   }
 
+  // The oldest connection that has sent nothing (else the oldest), closed to make room.
+  static void DropOne(std::vector<Connection>* open) {
+    auto silent = std::find_if(open->begin(), open->end(),
+                               [](const Connection& c) { return c.received.empty(); });
+    auto dropped = silent != open->end() ? silent : open->begin();
+    close(dropped->fd);
+    open->erase(dropped);
+  }
+
   void AcceptAll(int64_t now, std::vector<Connection>* open) {
     for (;;) {
       int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+        // No descriptor left: an idle connection of ours gives its own up for the new one, as
+        // the limit would have it anyway; with none to give, the spare one kept for this takes
+        // the asker off the queue, which is hung up on, and the socket rests a moment.
+        if (!open->empty()) {
+          DropOne(open);
+          continue;
+        }
+        if (spareFd_ >= 0) {
+          close(spareFd_);
+          spareFd_ = -1;
+          int refused = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (refused >= 0) {
+            close(refused);
+          }
+          spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        acceptRestUntil_ = now + kAcceptRestMs;
+        return;
+      }
       if (fd < 0) {
         return;
       }
@@ -196,11 +234,7 @@ class SingleInstance::Listener {
         continue;
       }
       if (open->size() >= kMostConnections) {
-        auto silent = std::find_if(open->begin(), open->end(),
-                                   [](const Connection& c) { return c.received.empty(); });
-        auto dropped = silent != open->end() ? silent : open->begin();
-        close(dropped->fd);
-        open->erase(dropped);
+        DropOne(open);
       }
       // A real asker sends its line as it connects: it is often there already.
       open->push_back(Connection{fd, now + kReplyTimeoutMs, std::string(), true});
@@ -237,8 +271,12 @@ class SingleInstance::Listener {
     }
   }
 
+  static constexpr int64_t kAcceptRestMs = 50;
+
   int listenFd_;
   int stopFd_;
+  int spareFd_;  // given up when accept finds no descriptor, so that an asker can be hung up on
+  int64_t acceptRestUntil_ = 0;
   std::function<void(Request)> handOver_;
   std::thread thread_;
 };
@@ -280,14 +318,16 @@ bool IsPrivateDirectory(const std::string& directory, std::string* error) {
   return true;
 }
 
-bool ResolveRuntimeDirectory(std::string* directory, std::string* error) {
+bool ResolveRuntimeDirectory(std::string* directory, std::string* error,
+                             const std::string& fallbackBase) {
   std::string why;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime != nullptr && runtime[0] == '/' && IsPrivateDirectory(runtime, &why)) {
     *directory = runtime;
     return true;
   }
-  std::string fallback = "/tmp/razezade-" + std::to_string(static_cast<unsigned long>(geteuid()));
+  std::string fallback =
+      fallbackBase + "/razezade-" + std::to_string(static_cast<unsigned long>(geteuid()));
   if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
     *error = "cannot create the runtime directory " + fallback + ": " + Errno();
     return false;

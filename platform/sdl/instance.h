@@ -25,9 +25,11 @@
 
 namespace platform::sdl {
 
-// $XDG_RUNTIME_DIR when it is ours (owned by us, mode 0700), else /tmp/razezade-<uid>, created
-// 0700 and checked the same way. False with a message naming the directory when neither will do.
-bool ResolveRuntimeDirectory(std::string* directory, std::string* error);
+// $XDG_RUNTIME_DIR when it is ours (owned by us, mode 0700), else /tmp/razezade-<uid> (under
+// `fallbackBase`), created 0700 and checked the same way. False with a message naming the
+// directory when neither will do (another user made it first, say).
+bool ResolveRuntimeDirectory(std::string* directory, std::string* error,
+                             const std::string& fallbackBase = "/tmp");
 
 // Checks that a directory is a real directory (no symlink), owned by this user, mode 0700.
 bool IsPrivateDirectory(const std::string& directory, std::string* error);

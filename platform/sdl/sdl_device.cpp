@@ -496,13 +496,20 @@ void SdlDevice::ApplySetting(const std::u16string& path, const std::u16string& n
 
 // ---- other running copies -----------------------------------------------------------------------
 
+// A check that cannot be made (another user holds the runtime folder, say) keeps no one from
+// playing: the game runs without it and says so.
+void SdlDevice::RunWithoutInstanceCheck(const std::string& why) {
+  instanceless_ = true;
+  notices_.Warn("cannot check for another running copy: " + why +
+                "; the game runs without that check, so starting it again opens a second window");
+}
+
 SingleInstance* SdlDevice::Instance() {
-  if (instance_ == nullptr && !instanceFailed_) {
+  if (instance_ == nullptr && !instanceless_) {
     std::string directory;
     std::string error;
-    if (!ResolveRuntimeDirectory(&directory, &error)) {
-      instanceFailed_ = true;
-      Fail("cannot check for another running copy: " + error);
+    if (!ResolveRuntimeDirectory(&directory, &error, runtimeFallbackBase_)) {
+      RunWithoutInstanceCheck(error);
       return nullptr;
     }
     instance_ = std::make_unique<SingleInstance>(directory);
@@ -515,7 +522,9 @@ SingleInstance* SdlDevice::Instance() {
 MutexOutcome SdlDevice::CreateNamedMutex(const std::u16string& name) {
   SingleInstance* instance = Instance();
   if (instance == nullptr) {
-    return MutexOutcome::Failed;
+    // Not known to be the only copy: what another copy may be writing is left alone.
+    OpenAudio();
+    return MutexOutcome::Created;
   }
   std::string error;
   MutexOutcome outcome = instance->Acquire(name, &error);

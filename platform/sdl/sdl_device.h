@@ -67,6 +67,8 @@ class SdlDevice : public Device {
   // or the pack's own folder when the game is never told the real path (one it cannot hold).
   std::string PackCheckRoot() const;
   const std::string& Failure() const { return failure_; }
+  // Where the runtime folder is made when $XDG_RUNTIME_DIR will not do ("/tmp"), for tests.
+  void SetRuntimeFallbackBase(const std::string& base) { runtimeFallbackBase_ = base; }
 
   // Called after each display copy with its 1-based number, before the game dispatches messages;
   // tests and the benchmark watch and drive the game from here.
@@ -131,6 +133,7 @@ class SdlDevice : public Device {
   void SaveScreenshot();
   void EmitKey(bool down, short virtualKey);
   SingleInstance* Instance();
+  void RunWithoutInstanceCheck(const std::string& why);
   void Fail(const std::string& message);
   std::string ExecutablePath() const;
   void OpenAudio();
@@ -160,7 +163,7 @@ class SdlDevice : public Device {
   std::unique_ptr<SingleInstance> instance_;
   std::unique_ptr<PlayerFiles> playerFiles_;  // null with a root: everything stays under it
   bool fitsTheGame_ = true;  // the executable's real path is one the game can hold
-  bool instanceFailed_ = false;
+  bool instanceless_ = false;  // no check for another copy can be made: the game runs without
   bool serving_ = false;
   SavesCheck saves_{&notices_};
   bool audioTried_ = false;
@@ -169,6 +172,7 @@ class SdlDevice : public Device {
   std::string titleFlash_;          // shown for a moment instead of the note
   Uint32 titleFlashEnds_ = 0;
   std::string failure_;  // the first breakdown; empty while all is well
+  std::string runtimeFallbackBase_ = "/tmp";
 };
 
 }  // namespace platform::sdl

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/sdl/instance.h"
+#include "platform/sdl/sdl_device.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -378,6 +379,70 @@ TEST(SingleInstance, ASecondStartIsAnsweredThroughAFloodOfIdleConnections) {
   for (int fd : idle) close(fd);
 }
 
+// The holder out of descriptors, with hundreds of connections waiting in its queue: it still
+// takes the second start's request (an idle connection gives up its descriptor, or the spare one
+// kept for the purpose lets it hang up on one), and answers it.
+TEST(SingleInstance, ASecondStartIsAnsweredWhenTheHolderHasNoDescriptorsLeft) {
+  TempDir dir;
+  int release[2];
+  int ready[2];
+  ASSERT_EQ(pipe(release), 0);
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(release[1]);
+    close(ready[0]);
+    SingleInstance holder(dir.Path());
+    std::string error;
+    if (holder.Acquire(u"RazezAde", &error) != MutexOutcome::Created) _exit(2);
+    // Room for a handful of descriptors more, far fewer than the connections to come: a new
+    // descriptor takes the lowest free number, so the limit goes just past the eighth free one.
+    int limit = 0;
+    for (int free = 0; free < 8; ++limit) {
+      if (fcntl(limit, F_GETFD) < 0) ++free;
+    }
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = static_cast<rlim_t>(limit);
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(3);
+    char byte = 1;
+    if (write(ready[1], &byte, 1) != 1) _exit(4);
+    int raised = 0;
+    pollfd done{release[0], POLLIN, 0};
+    while (poll(&done, 1, 1) == 0) {
+      holder.Serve([](auto&, auto&) { return true; }, [&] { ++raised; });
+    }
+    _exit(raised == 1 ? 0 : 5);
+  }
+  close(release[0]);
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  SingleInstance probe(dir.Path());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, probe.SocketPath(u"RazezAde").c_str(), sizeof address.sun_path - 1);
+  std::vector<int> waiting;
+  for (int i = 0; i < 400; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      waiting.push_back(fd);
+    } else {
+      close(fd);
+    }
+  }
+  EXPECT_GT(waiting.size(), 200u);
+  SingleInstance second(dir.Path());
+  const bool found = second.FindRunningWindow(u"RazezAde", u"T");
+  EXPECT_TRUE(found) << "the request was never taken";
+  EXPECT_TRUE(found && second.RaiseFoundWindow()) << "the raise was not answered";
+  for (int fd : waiting) close(fd);
+  close(release[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "holder status " << status;
+}
+
 TEST(SingleInstance, RuntimeDirectoryMustBePrivate) {
   TempDir dir;
   std::string error;
@@ -406,6 +471,47 @@ TEST(SingleInstance, RuntimeDirectoryMustBePrivate) {
   EXPECT_EQ(chosen, "/tmp/razezade-" + std::to_string(geteuid())) << "an open directory is not used";
   EXPECT_TRUE(platform::sdl::IsPrivateDirectory(chosen, &error)) << error;
   saved.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+// No usable $XDG_RUNTIME_DIR, and the fallback folder made first by someone else (another user,
+// where the test runs as root; elsewhere one of ours left open to others, refused the same way):
+// the game starts anyway, without the check for another copy, and says so.
+TEST(SingleInstance, AForeignRuntimeFolderStopsNoOneFromPlaying) {
+  TempDir dir;
+  const std::string base = dir.File("tmp");
+  const std::string foreign = base + "/razezade-" + std::to_string(geteuid());
+  ASSERT_EQ(mkdir(base.c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+  } else {
+    ASSERT_EQ(chmod(foreign.c_str(), 0777), 0);
+  }
+  std::string chosen;
+  std::string error;
+  const char* saved = getenv("XDG_RUNTIME_DIR");
+  const std::string savedRuntime = saved != nullptr ? saved : "";
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_FALSE(platform::sdl::ResolveRuntimeDirectory(&chosen, &error, base));
+  EXPECT_NE(error.find(foreign), std::string::npos) << error;
+  platform::sdl::DesktopOptions options;
+  options.root = dir.Path();
+  options.settingsPath = dir.File("settings.txt");
+  {
+    platform::sdl::SdlDevice device(options);
+    device.SetRuntimeFallbackBase(base);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device.CreateNamedMutex(u"RazezAde"), MutexOutcome::Created);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(device.Failed()) << device.Failure();
+    EXPECT_NE(said.find("cannot check for another running copy: " + error), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("the game runs without that check"), std::string::npos) << said;
+    EXPECT_FALSE(device.FindForeignWindow(u"RazezAde", u"T"));
+  }
+  // Nothing was made in or beside the folder another user holds.
+  EXPECT_EQ(rmdir(foreign.c_str()), 0);
+  savedRuntime.empty() ? unsetenv("XDG_RUNTIME_DIR") : setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
 }
 
 }  // namespace
