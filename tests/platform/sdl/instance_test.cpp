@@ -261,7 +261,7 @@ TEST(SingleInstance, ARequestOverTheLimitIsDroppedAtOnce) {
   std::string error;
   ASSERT_EQ(holder.Acquire(u"RazezAde", &error), MutexOutcome::Created) << error;
   const std::string socketPath = holder.SocketPath(u"RazezAde");
-  const size_t kWanted = size_t{64} << 20;  // far more than any buffer between the two
+  const size_t kWanted = size_t{8} << 20;  // far more than the buffers between the two hold
   size_t accepted = 0;
   int failure = 0;
   ServeWhile(&holder, [](auto&, auto&) { return true; }, [] {}, [&] {
@@ -286,7 +286,7 @@ TEST(SingleInstance, ARequestOverTheLimitIsDroppedAtOnce) {
     close(fd);
   });
   EXPECT_TRUE(failure == EPIPE || failure == ECONNRESET) << std::strerror(failure);
-  EXPECT_LT(accepted, kWanted / 8) << "the holder went on reading the line";
+  EXPECT_LT(accepted, kWanted / 4) << "the holder went on reading the line";
 }
 
 TEST(SingleInstance, AnotherUsersProcessIsNeverAnswered) {
