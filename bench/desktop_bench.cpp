@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -290,7 +291,8 @@ int main(int argc, char** argv) {
                        commandLine, SW_SHOW);
     platform::InstallDevice(nullptr);
   }
-  std::system(("rm -rf '" + dir + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);  // the run's own folder, whatever is left in it
   if (!done || copies.size() < 3) {
     std::fprintf(stderr,
                  "razezade-bench-desktop: the game ended before the measurement did (exit %d)\n",

@@ -104,15 +104,22 @@ std::string PackFolder(const std::string& root) {
   return (root == "/" ? std::string() : root) + "/Graph";
 }
 
-std::string MissingPackMessage(const std::string& folder, const std::string& chosenBy) {
+std::string MissingPackMessage(const std::string& folder, const std::string& chosenBy,
+                               const std::vector<SearchedFolder>& alsoSearched) {
   const bool haveIndex = IsRegularFile(folder + "/vornsel.idx");
   const bool haveData = IsRegularFile(folder + "/vornsel.dat");
   if (haveIndex && haveData) return std::string();
   const char* missing = !haveIndex && !haveData ? "vornsel.idx and vornsel.dat are"
                         : !haveIndex            ? "vornsel.idx is"
                                                 : "vornsel.dat is";
-  return std::string("no resource pack: ") + missing + " missing in " + folder + "/ (" + chosenBy +
-         "); the game runs without its pictures, sounds and levels";
+  std::string message = std::string("no resource pack: ") + missing + " missing in " + folder +
+                        "/ (" + chosenBy + ")";
+  for (const SearchedFolder& other : alsoSearched) {
+    message += ", and " + NormalPath(other.folder) + "/ (" + other.chosenBy + ") holds none either";
+  }
+  return message + "; the game runs without its pictures, sounds and levels ('razezade-pack verify " +
+         folder + "' checks every entry). To play with them, reinstall the game, or make a pack in " +
+         folder + "/ with 'razezade-pack build' (razezade-pack --help says how)";
 }
 
 bool IsPackFile(const std::string& root, const std::vector<std::string>& parts,

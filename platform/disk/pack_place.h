@@ -28,10 +28,17 @@ std::string PackFolder(const std::string& root);
 // How a host chose the folder, for the message below.
 constexpr const char* kPackUnderRoot = "DIR/Graph/ of --root DIR";
 constexpr const char* kPackBesideExecutable = "Graph/ beside the executable";
+constexpr const char* kPackInstalled = "where the game is installed";
 
 // Empty when both pack files are in the folder; otherwise the message that says which are missing,
-// where (and how that folder was chosen), and what the game does without them.
-std::string MissingPackMessage(const std::string& folder, const std::string& chosenBy);
+// where (and how that folder was chosen), every other folder looked in (`alsoSearched`: a folder
+// that held no pack index, and how it was chosen), what the game does without them, and what to do.
+struct SearchedFolder {
+  std::string folder;
+  std::string chosenBy;
+};
+std::string MissingPackMessage(const std::string& folder, const std::string& chosenBy,
+                               const std::vector<SearchedFolder>& alsoSearched = {});
 
 // Whether a device's file call names a file of the pack in packFolder: `parts` are the host
 // components under the device's root, as the core hands them to Device::Withholds.

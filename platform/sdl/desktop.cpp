@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/device.h"
+#include "platform/disk/folders.h"
 #include "platform/disk/pack_place.h"
 #include "tools/pack/pack_report.h"
 
@@ -78,6 +79,29 @@ ParseResult ParseDesktopOptions(int argc, char** argv, DesktopOptions* options, 
   return ParseResult::Run;
 }
 
+namespace {
+
+// The pack as the desktop found it: under --root, or the installed one when Graph/ beside the
+// executable holds no index (a message names both folders then).
+rz::pack::PackVerdict ReportDesktopPack(const SdlDevice& device, const DesktopOptions& options) {
+  if (!options.root.empty()) {
+    return rz::pack::ReportPack(device.PackCheckRoot(), device.PackDirectory(),
+                                disk::kPackUnderRoot);
+  }
+  const std::string executable =
+      options.executable.empty() ? disk::ExecutablePath() : options.executable;
+  const std::string beside =
+      disk::NormalPath(executable.substr(0, executable.rfind('/') + 1) + "Graph");
+  if (disk::NormalPath(device.PackDirectory()) == beside) {
+    return rz::pack::ReportPack(device.PackCheckRoot(), device.PackDirectory(),
+                                disk::kPackBesideExecutable);
+  }
+  return rz::pack::ReportPack(device.PackCheckRoot(), device.PackDirectory(),
+                              disk::kPackInstalled, {{beside, disk::kPackBesideExecutable}});
+}
+
+}  // namespace
+
 }  // namespace platform::sdl
 
 int RunDesktop(int argc, char** argv) {
@@ -106,9 +130,7 @@ int RunDesktop(int argc, char** argv) {
   }
   // The game says nothing of a pack it cannot use; the host tells the player, in the terminal and
   // on the screen, before the game shows whatever it makes of it.
-  const rz::pack::PackVerdict pack = rz::pack::ReportPack(
-      device.PackCheckRoot(), device.PackDirectory(),
-      options.root.empty() ? "installed, or Graph/ beside the executable" : disk::kPackUnderRoot);
+  const rz::pack::PackVerdict pack = ReportDesktopPack(device, options);
   if (!pack.note.empty()) std::fprintf(stderr, "razezade: %s\n", pack.note.c_str());
   if (!pack.message.empty()) {
     device.Tell(pack.message, "RazezAde: the pack cannot be played",

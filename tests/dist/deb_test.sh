@@ -40,11 +40,12 @@ if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2
 fi
 
-# lintian: no errors. Its warnings are printed; the README lists the ones that stay and why.
-lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1
+# lintian, pedantic and with its informational tags: not one tag, of any level.
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic --tag-display-limit 0 \
+  "$deb" >"$work/lintian.log" 2>&1
 lintian_status=$?
 cat "$work/lintian.log"
-[ $lintian_status -eq 0 ] || fail "lintian found errors (exit $lintian_status)"
+[ $lintian_status -eq 0 ] || fail "lintian found tags (exit $lintian_status): $work/lintian.log"
 
 extracted="$work/extracted"
 rm -rf "$extracted"

@@ -31,8 +31,27 @@ for size in 16 32 48 64 128 256; do
 done
 
 for program in razezade razezade-pack razezade-levels; do
-  shown="$("$prefix/bin/$program" --version)"
+  shown="$("$prefix/bin/$program" --version | head -n 1)"
   [ "$shown" = "$program $version" ] || fail "$program --version says '$shown', not '$program $version'"
+done
+# The game's --version is what a bug report starts with: how it was built, and where its module and
+# its pack are.
+details="$("$prefix/bin/razezade" --version)"
+grep -qx "build: Release build, GNU [0-9.]*, $(uname -m), hardened" <<<"$details" ||
+  fail "razezade --version does not say how it was built: $details"
+grep -qxF "desktop module: $prefix/lib/razezade/modules/razezade-desktop.so" <<<"$details" ||
+  fail "razezade --version does not name the installed module: $details"
+grep -qxF "pack for the window: $prefix/share/razezade/Graph/ (vornsel.idx and vornsel.dat are there)" <<<"$details" ||
+  fail "razezade --version does not name the installed pack: $details"
+
+# Built as a distribution builds: hardening-check finds every protection in every program. Its
+# control-flow check is left out: Debian 12's C start files (crt1.o, crti.o, crtn.o) carry no
+# IBT/SHSTK note, so no program linked on it can be marked, whatever it is compiled with.
+need_tools hardening-check readelf
+for elf in "$prefix"/bin/razezade "$prefix"/bin/razezade-pack "$prefix"/bin/razezade-levels \
+           "$prefix"/lib/razezade/modules/razezade-desktop.so; do
+  hardening-check --nocfprotection --quiet "$elf" >&2 || fail "hardening-check finds $elf unprotected"
+  ! readelf -S "$elf" | grep -qF .comment || fail "$elf keeps its .comment section"
 done
 
 # Each page renders without a warning; its text must name every option and command the program's

@@ -444,6 +444,12 @@ TEST_F(InstalledCopy, HeadlessRunsWhereTheDesktopCannotBeLoaded) {
     const RunResult version = RunProgram({binary(), "--version"});
     EXPECT_EQ(version.exitCode, 0) << c.what;
     EXPECT_EQ(version.out.rfind("razezade ", 0), 0u) << c.what << ": " << version.out;
+    // What a bug report needs: the module the window would load, or where it was looked for.
+    const std::string module = bin() + "/razezade-desktop.so";
+    EXPECT_NE(version.out.find(c.module ? "desktop module: " + module + "\n"
+                                        : "desktop module: missing (looked for " + module + " and "),
+              std::string::npos)
+        << c.what << ": " << version.out;
     const RunResult help = RunProgram({binary(), "--help"});
     EXPECT_EQ(help.exitCode, 0) << c.what;
     EXPECT_NE(help.out.find("Usage: razezade"), std::string::npos) << c.what << ": " << help.out;

@@ -28,6 +28,12 @@ std::string Diagnose(const std::string& packDir) {
   return "; 'razezade-pack verify " + packDir + "' checks every entry";
 }
 
+// What a player can do about a pack that is there but will not play.
+std::string Remedy(const std::string& packDir) {
+  return " To mend it, reinstall the game, or make the pack in " + packDir +
+         "/ again with 'razezade-pack build' (razezade-pack --help says how).";
+}
+
 std::string RealPath(const std::string& path) {
   char* resolved = realpath(path.c_str(), nullptr);
   const std::string real = resolved != nullptr ? resolved : std::string();
@@ -61,26 +67,30 @@ std::string LinkOut(const std::string& root, const std::string& path) {
 
 // The pack as the game cannot open it: a link out of its folder, or files that are not there.
 std::string Unopened(const std::string& root, const std::string& packDir, const std::string& where,
-                     bool haveIndex, bool haveData) {
+                     const std::vector<disk::SearchedFolder>& alsoSearched, bool haveIndex,
+                     bool haveData) {
   for (const auto& [have, name] : {std::pair<bool, const char*>{haveIndex, "vornsel.idx"},
                                    std::pair<bool, const char*>{haveData, "vornsel.dat"}}) {
     if (have) continue;
     const std::string link = LinkOut(root, packDir + "/" + name);
     if (!link.empty()) {
       return "no resource pack: " + link + " is a link that leaves the game's folder " + root +
-             "; links out are not followed, so " + kWithout + ".";
+             "; links out are not followed, so " + kWithout +
+             ". To play with it, put the pack's files themselves in " + packDir +
+             "/, or give the game its folder with --root.";
     }
   }
-  const std::string missing = disk::MissingPackMessage(packDir, where);
-  if (!missing.empty()) return missing + Diagnose(packDir) + ".";
+  const std::string missing = disk::MissingPackMessage(packDir, where, alsoSearched);
+  if (!missing.empty()) return missing + ".";
   return "the resource pack in " + packDir + "/ cannot be opened by the game; " + kWithout +
-         Diagnose(packDir) + ".";
+         Diagnose(packDir) + "." + Remedy(packDir);
 }
 
 }  // namespace
 
 PackVerdict ReportPack(const std::string& root, const std::string& packDir,
-                       const std::string& where) {
+                       const std::string& where,
+                       const std::vector<disk::SearchedFolder>& alsoSearched) {
   PackVerdict verdict;
   // A replacement of the pack that a kill cut off is finished first (or undone), so that the game
   // never starts on one file of the new pack beside the other of the old.
@@ -104,8 +114,8 @@ PackVerdict ReportPack(const std::string& root, const std::string& packDir,
     const std::optional<uint64_t> indexSize = game.IndexSize();
     const std::optional<uint64_t> dataSize = game.DataSize();
     if (!indexSize || !dataSize) {
-      verdict.message = Unopened(root.empty() ? "/" : root, packDir, where, indexSize.has_value(),
-                                 dataSize.has_value());
+      verdict.message = Unopened(root.empty() ? "/" : root, packDir, where, alsoSearched,
+                                 indexSize.has_value(), dataSize.has_value());
       return verdict;
     }
     if (*indexSize > kMaxPlayedIndexBytes) {
@@ -115,14 +125,15 @@ PackVerdict ReportPack(const std::string& root, const std::string& packDir,
                         std::to_string(kMaxPlayedIndexBytes >> 20) +
                         " MiB a pack may have: the game reads its whole index for each of its "
                         "lookups, so it is given no pack, and " +
-                        kWithout + Diagnose(packDir) + ".";
+                        kWithout + Diagnose(packDir) + "." + Remedy(packDir);
       return verdict;
     }
     try {
       checks = CheckPackAsOpened(game, packDir);
     } catch (const std::exception& error) {
       verdict.message = "the resource pack in " + packDir + "/ cannot be read: " + error.what() +
-                        "; the game runs with what it can read" + Diagnose(packDir) + ".";
+                        "; the game runs with what it can read" + Diagnose(packDir) + "." +
+                        Remedy(packDir);
       return verdict;
     }
   }
@@ -139,7 +150,8 @@ PackVerdict ReportPack(const std::string& root, const std::string& packDir,
   if (faults.size() > kFaultsShown) {
     report += "\n  and " + std::to_string(faults.size() - kFaultsShown) + " more";
   }
-  verdict.message = report + "\nThe game runs with what it can read" + Diagnose(packDir) + ".";
+  verdict.message =
+      report + "\nThe game runs with what it can read" + Diagnose(packDir) + "." + Remedy(packDir);
   return verdict;
 }
 

@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "platform/disk/pack_place.h"
 
 namespace rz::pack {
 
@@ -23,9 +26,10 @@ struct PackVerdict {
 };
 
 // The pack in packDir, a folder under `root` (the host folder the game's device path "\" is: "/"
-// for the host's own). `where` says where the host looked, e.g. "Graph/ beside the executable",
-// and is named in the message.
+// for the host's own). `where` says how the host chose it, e.g. "Graph/ beside the executable",
+// and is named in the message with every other folder the host looked in (`alsoSearched`).
 PackVerdict ReportPack(const std::string& root, const std::string& packDir,
-                       const std::string& where);
+                       const std::string& where,
+                       const std::vector<disk::SearchedFolder>& alsoSearched = {});
 
 }  // namespace rz::pack

@@ -58,9 +58,33 @@ TEST(PackPlace, AMissingPackIsSaidFileByFile) {
     } else {
       EXPECT_EQ(message, "no resource pack: " + c.said + " in " + dir.File("Graph") +
                              "/ (DIR/Graph/ of --root DIR); the game runs without its pictures, "
-                             "sounds and levels");
+                             "sounds and levels ('razezade-pack verify " +
+                             dir.File("Graph") +
+                             "' checks every entry). To play with them, reinstall the game, or "
+                             "make a pack in " +
+                             dir.File("Graph") +
+                             "/ with 'razezade-pack build' (razezade-pack --help says how)");
     }
   }
+}
+
+// The desktop reads the installed pack when Graph/ beside it holds no index: a missing pack then
+// names both folders, so that a player of a build tree is not sent to a share/ folder alone.
+TEST(PackPlace, AMissingPackNamesEveryFolderLookedIn) {
+  TempDir dir;
+  const std::string message = disk::MissingPackMessage(
+      dir.File("share/razezade/Graph"), disk::kPackInstalled,
+      {{dir.File("bin/../bin/Graph"), disk::kPackBesideExecutable}});
+  EXPECT_EQ(message, "no resource pack: vornsel.idx and vornsel.dat are missing in " +
+                         dir.File("share/razezade/Graph") + "/ (where the game is installed), and " +
+                         dir.File("bin/Graph") +
+                         "/ (Graph/ beside the executable) holds none either; the game runs "
+                         "without its pictures, sounds and levels ('razezade-pack verify " +
+                         dir.File("share/razezade/Graph") +
+                         "' checks every entry). To play with them, reinstall the game, or make "
+                         "a pack in " +
+                         dir.File("share/razezade/Graph") +
+                         "/ with 'razezade-pack build' (razezade-pack --help says how)");
 }
 
 }  // namespace

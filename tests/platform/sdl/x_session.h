@@ -43,7 +43,9 @@ class XSession {
   std::string WhyWindowTestsCannotRun() const {
     const char* skip = getenv("RZ_SKIP_WINDOW_TESTS");
     if (skip != nullptr && skip[0] != 0 && std::string(skip) != "0") {
-      return "window tests are switched off (RZ_SKIP_WINDOW_TESTS)";
+      // The switch may carry its reason in place of a plain 1.
+      return std::string(skip) == "1" ? "window tests are switched off (RZ_SKIP_WINDOW_TESTS)"
+                                      : "window tests are switched off: " + std::string(skip);
     }
     if (!Open()) {
       return "no X display (DISPLAY is not set or cannot be opened): Xvfb is needed, ./test starts "
