@@ -51,9 +51,15 @@ void SavesCheck::CallFailed(const std::string& operation, const std::string& hos
 
 void SavesCheck::TellRecordsLost(const std::string& why) {
   told_ = true;
-  notices_->Tell("the records cannot be kept: " + why + "; they last for this session only",
-                 "RazezAde: the records cannot be kept", "Your records will not be saved.",
-                 why + ". The records of this session last until the game ends.");
+  // What to do, whatever the cause: a folder of the player's own that the game may write, found
+  // where the game looks, or named by XDG_DATA_HOME.
+  const std::string remedy =
+      "To keep them, make that folder yours and writable (or remove what stands in its place), "
+      "or set XDG_DATA_HOME to a folder that is, and start the game again.";
+  notices_->Tell("the records cannot be kept: " + why + "; they last for this session only. " +
+                     remedy,
+                 "RazezAde: the records cannot be kept", "Your records cannot be saved.",
+                 why + ". The records of this session last until the game ends. " + remedy);
 }
 
 }  // namespace platform::sdl

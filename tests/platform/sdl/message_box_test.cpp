@@ -36,8 +36,8 @@ TEST(MessageBoxText, LinesFitTheScreenAndKeepEveryWord) {
   };
   for (const std::string& details : cases) {
     const std::string text =
-        platform::sdl::MessageBoxText("Your records will not be saved.", details);
-    EXPECT_EQ(text.rfind("Your records will not be saved.\n\n", 0), 0u) << text;
+        platform::sdl::MessageBoxText("Your records cannot be saved.", details);
+    EXPECT_EQ(text.rfind("Your records cannot be saved.\n\n", 0), 0u) << text;
     size_t start = 0;
     while (start <= text.size()) {
       size_t end = text.find('\n', start);
@@ -45,7 +45,7 @@ TEST(MessageBoxText, LinesFitTheScreenAndKeepEveryWord) {
       EXPECT_LE(end - start, kMessageColumns) << text.substr(start, end - start);
       start = end + 1;
     }
-    EXPECT_EQ(WithoutBreaks(text), WithoutBreaks("Your records will not be saved." + details));
+    EXPECT_EQ(WithoutBreaks(text), WithoutBreaks("Your records cannot be saved." + details));
   }
 }
 

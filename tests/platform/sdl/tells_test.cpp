@@ -3,10 +3,13 @@
 // private, one of another user refused, and a link at the records file is never replaced. The
 // settings file's faults are said in file order with their lines, and boxed once per file. Read-only and full file systems are mounted in a
 // mount namespace of the test's own, where the system lets it (root in CI).
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -41,6 +44,38 @@ void Fill(const std::string& folder) {
   std::string block(4096, 'x');
   for (int i = 0; i < 64 && out; ++i)
     out << block;
+}
+
+// A user id no account has, for a case that must not run as root.
+uid_t FreeUserId() {
+  for (uid_t id = 64000; id < 65000; ++id) {
+    if (getpwuid(id) == nullptr && getgrgid(id) == nullptr) return id;
+  }
+  return 0;
+}
+
+// Runs `check` in a child process as `id` (no groups), handing back what it writes to its pipe.
+std::string AsUser(uid_t id, const std::function<std::string()>& check) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    std::string said = "could not become the other user";
+    if (setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 && setresuid(id, id, id) == 0) {
+      said = check();
+    }
+    const ssize_t written = write(pipeEnds[1], said.data(), said.size());
+    _exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return said;
 }
 
 struct CheckCase {
@@ -91,8 +126,7 @@ TEST(SavesCheck, ProblemsAreSaidAndTheFolderIsMadeSafe) {
     for (const CheckCase& c : cases) {
       SCOPED_TRACE(c.name);
       SCOPED_TRACE(unnamedFiles ? "with unnamed files" : "without unnamed files");
-      if ((c.needs == CheckCase::NotRoot && geteuid() == 0) ||
-          (c.needs == CheckCase::Root && geteuid() != 0) ||
+      if ((c.needs == CheckCase::Root && geteuid() != 0) ||
           (c.needs == CheckCase::Mounts && !PrivateMounts())) {
         std::printf("skipped here: %s\n", c.name);
         continue;
@@ -100,11 +134,21 @@ TEST(SavesCheck, ProblemsAreSaidAndTheFolderIsMadeSafe) {
       TempDir dir;
       const std::string saves = dir.File("razezade");
       ASSERT_EQ(mkdir(saves.c_str(), 0700), 0);
+      // Root may write anywhere: a case for a player without that right is checked as a user
+      // of no account, who owns the folders as a player owns theirs.
+      const uid_t player = c.needs == CheckCase::NotRoot && geteuid() == 0 ? FreeUserId() : 0;
+      if (player != 0) {
+        for (const std::string& folder : {dir.Path(), saves}) {
+          ASSERT_EQ(chown(folder.c_str(), player, player), 0) << folder;
+        }
+      }
       c.setUp(saves);
       PlayerFiles files(dir.File("bin/Graph"), dir.File("share/Graph"), saves);
       if (!unnamedFiles) files.CheckAsWithoutUnnamedFiles();
       std::string note;
-      const std::string problem = files.CheckSaves(&note);
+      const std::string problem =
+          player != 0 ? AsUser(player, [&] { return files.CheckSaves(&note); })
+                      : files.CheckSaves(&note);
       if (c.problem[0] == 0) {
         EXPECT_EQ(problem, "");
       } else {
@@ -198,8 +242,10 @@ TEST_F(DesktopTells, ALinkAtTheRecordsFileIsSaidAtStartAndLeftInPlace) {
   fs::create_symlink(target, saves_ + "/KQhighscore.dat");
   Start();
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].rfind("Your records will not be saved.\n\n", 0), 0u) << boxes_[0];
+  EXPECT_EQ(boxes_[0].rfind("Your records cannot be saved.\n\n", 0), 0u) << boxes_[0];
   EXPECT_NE(boxes_[0].find("is a symbolic link"), std::string::npos) << boxes_[0];
+  EXPECT_NE(boxes_[0].find("set XDG_DATA_HOME to a folder that is"), std::string::npos)
+      << "no remedy: " << boxes_[0];
 
   SaveARecord();
   EXPECT_TRUE(fs::is_symlink(saves_ + "/KQhighscore.dat"));
