@@ -1,6 +1,7 @@
 // The page's start-up code: builds the web device and calls the game's entry function as the
 // device's own start-up code would, then tells the page how the game ended.
 #include <emscripten.h>
+#include <sys/stat.h>
 
 #include "platform/device.h"
 #include "platform/web/web_device.h"
@@ -38,6 +39,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rz_screen_swipe(int direction) {
 }
 
 int main() {
+  // Emscripten starts a program with a umask of 0777, under which every file written (the records,
+  // the settings, the session script) would be made with no permission at all, and be unreadable.
+  umask(022);
   static platform::web::WebDevice device;
   device.Start();
   platform::InstallDevice(&device);
