@@ -2,11 +2,12 @@
 # The Debian package, made with the one command the README gives (cpack -G DEB in the build tree):
 # its name and control fields, its files, lintian with no errors, the desktop entry and the
 # AppStream metadata valid, and the game extracted from it playing the pack exactly.
-# Usage: deb_test.sh WORK_DIR VERSION GOLDEN_DIR
+# Usage: deb_test.sh WORK_DIR VERSION GOLDEN_DIR CONTACT
 set -uo pipefail
 work="$1"
 version="$2"
 golden="$3"
+contact="$4"
 app_id=org.razezade.razezade
 source "$(dirname "$0")/need_tools.sh"
 need_tools cpack dpkg dpkg-deb dpkg-shlibdeps file lintian desktop-file-validate appstreamcli
@@ -26,6 +27,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = razezade ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
 [ "$(field Section)" = games ] || fail "Section is '$(field Section)', not games"
+[ "$(field Maintainer)" = "$contact" ] || fail "Maintainer is '$(field Maintainer)', not the one contact '$contact'"
 # Dependencies come from the libraries the programs really link.
 for library in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16 zlib1g; do
   field Depends | grep -q "\b$library\b" || fail "Depends ('$(field Depends)') lacks $library"

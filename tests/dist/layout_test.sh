@@ -3,11 +3,12 @@
 # every program's version, manual pages that render and name every option --help lists, a
 # desktop entry and AppStream metadata that validate, icons at their sizes, and the installed game
 # playing the pack exactly.
-# Usage: layout_test.sh WORK_DIR VERSION GOLDEN_DIR
+# Usage: layout_test.sh WORK_DIR VERSION GOLDEN_DIR CONTACT
 set -uo pipefail
 work="$1"
 version="$2"
 golden="$3"
+contact="$4"
 prefix="$work/prefix"
 app_id=org.razezade.razezade
 source "$(dirname "$0")/need_tools.sh"
@@ -43,6 +44,17 @@ grep -qxF "desktop module: $prefix/lib/razezade/modules/razezade-desktop.so" <<<
   fail "razezade --version does not name the installed module: $details"
 grep -qxF "pack for the window: $prefix/share/razezade/Graph/ (vornsel.idx and vornsel.dat are there)" <<<"$details" ||
   fail "razezade --version does not name the installed pack: $details"
+
+# A bug report goes to one contact, named the same way in the README, every manual page and the
+# copyright file.
+grep -qF "Write to $contact" "$prefix/share/doc/razezade/README.md" ||
+  fail "the README's bug reports do not go to $contact"
+grep -qxF "Upstream-Contact: $contact" "$prefix/share/doc/razezade/copyright" ||
+  fail "the copyright file names another contact than $contact"
+for page in "$prefix"/share/man/man*/*.gz; do
+  LC_ALL=C MANWIDTH=200 man -l "$page" 2>/dev/null | col -b | sed -n '/^BUGS/,/^[A-Z]/p' |
+    grep -qF "Report a bug to $contact" || fail "$page has no BUGS section naming $contact"
+done
 
 # Built as a distribution builds: hardening-check finds every protection in every program. Its
 # control-flow check is left out: Debian 12's C start files (crt1.o, crti.o, crtn.o) carry no

@@ -17,8 +17,14 @@ rz_jobs() {
   nproc 2>/dev/null || echo 2
 }
 
-# Installs what is missing: apt-get update once, then install, as root or through sudo.
+# Installs what is missing: apt-get update once, then install, as root or through sudo. With
+# --lean first, without the packages' recommended ones.
 rz_install_packages() {
+  local lean=()
+  if [ "${1:-}" = "--lean" ]; then
+    lean=(--no-install-recommends)
+    shift
+  fi
   local missing=()
   local package
   for package in "$@"; do
@@ -44,7 +50,7 @@ rz_install_packages() {
     fi
   fi
   "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q || return 1
-  "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" || return 1
+  "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${lean[@]}" "${missing[@]}" || return 1
 }
 
 # rz_build DIR [cmake options...]: configures and builds everything into DIR.
