@@ -8,8 +8,8 @@ usage() {
   cat <<'EOF'
 Usage: bench/instructions.sh [--build DIR] [--short N] [--long N] [--help]
 
-Counts the instructions of one frame of each screen (title, level select, play at rest, play with
-the selector moving and flipping, help) with valgrind's callgrind, by the difference of a run of
+Counts the instructions of one frame of each screen (title, level select, level select with the
+list moving, play at rest, play with the selector moving and flipping, help) with valgrind's callgrind, by the difference of a run of
 LONG frames and one of SHORT frames of `razezade --headless`, and prints each scene's goal (title
 and help 5,000, level select 30,000, play moving 20,000) with the count's ratio to it.
   --build DIR  the build tree whose bin/razezade and bin/Graph to use (default build/release)
@@ -55,6 +55,18 @@ scene_script() {
   case "$1" in
     title) : ;;
     level_select) printf '1 down b\n2 up b\n' ;;
+    level_select_moving)
+      # Down the list ten levels and up again, a step every fourth frame: one lap every 80 frames.
+      printf '1 down b\n2 up b\n'
+      local lap step key
+      for ((lap = 4; lap < long + 80; lap += 80)); do
+        for ((step = 0; step < 20; step += 1)); do
+          key=down
+          [ "$step" -ge 10 ] && key=up
+          printf '%d down %s\n%d up %s\n' "$((lap + 4 * step))" "$key" "$((lap + 4 * step + 1))" "$key"
+        done
+      done
+      ;;
     play_at_rest) printf '1 down b\n2 up b\n4 down b\n5 up b\n' ;;
     play_moving)
       # Right across the board, a flip, left back, a flip: one lap every 64 frames.
@@ -95,7 +107,7 @@ scene_goal() {
 }
 
 printf '%-14s %18s %8s %8s\n' "scene" "instructions/frame" "goal" "x goal"
-for scene in title level_select play_at_rest play_moving help; do
+for scene in title level_select level_select_moving play_at_rest play_moving help; do
   root="$work/root-$scene"
   mkdir -p "$root/Graph"
   cp "$build/bin/Graph/vornsel.idx" "$build/bin/Graph/vornsel.dat" "$root/Graph/"

@@ -1,7 +1,8 @@
 // Work skipped because its result is already in place: random frames of the draws the screens
 // use, drawn once with the skips and once without, compared pixel for pixel in the back buffer
 // and in the display memory after every present, while the display is given new memory, grows,
-// is opened again with other pitches and asks for a repaint.
+// is opened again with other pitches and asks for a repaint; and frames made by hand at each edge
+// of the write log and the draw cache, compared the same way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,7 +38,11 @@ struct Draw {
     TextOverEdge,
     Clear,
     Inner,
-    TextAtRow
+    TextAtRow,
+    Small,     // an 8 x 8 blit from the top rows of a kept tile
+    Dot,       // one pixel from a picture nobody keeps: a write the memory knows nothing of
+    Dots,      // `a` such dots, one after another at the same place
+    NewBuffer  // the back buffer made again, then as many dots as the writes stood at before
   };
   Kind kind;
   int a, b, c;  // which picture, text or cells; x; y
@@ -128,6 +133,20 @@ void Apply(const Draw& d, Pictures& p) {
       break;
     case Draw::TextAtRow:  // text given a row of the buffer as its picture
       DrawTextScaled(kTexts[d.a % 8], 12, 16, d.b % 100, 0, target + ScreenWidth * (d.c % 150));
+      break;
+    case Draw::Small:
+      BlitRect(p.tile[d.a % 3].data(), 8, 8, d.b, d.c, 0);
+      break;
+    case Draw::Dot:
+      BlitRect(p.loose.data() + d.a % 400, 1, 1, d.b, d.c, 0);
+      break;
+    case Draw::Dots:
+      for (int i = 0; i < d.a; ++i)
+        BlitRect(p.loose.data() + i % 400, 1, 1, d.b, d.c, 0);
+      break;
+    case Draw::NewBuffer:  // the runner makes the buffer, then the dots below
+      for (int i = 0; i < d.a; ++i)
+        BlitRect(p.loose.data() + i % 400, 1, 1, i % ScreenWidth, 100 + i / ScreenWidth, 0);
       break;
   }
 }
@@ -348,6 +367,153 @@ TEST_F(UnchangedWorkTest, AFrameLikeTheLastWritesNothing) {
     EXPECT_EQ(BackBufferWrites(), writes);
   }
   pictures.Forget();
+}
+
+// Frames made by hand, each at one edge of the drawing's memory: drawn with the skips and without,
+// compared after every present, and, where doing less is the point, the last frame's writes
+// counted. A frame is drawn as often as it is listed.
+using Frame = std::vector<Draw>;
+struct DirectedCase {
+  const char* name;
+  std::vector<std::pair<int, Frame>> frames;  // how many times, what
+  int lastFrameWrites;                        // with the skips; -1: not counted
+  platform::HeadlessDisplayConfig layout;
+};
+
+const Draw kPicture = {Draw::Picture, 0, 0, 0};
+Draw At(Draw::Kind kind, int x, int y, int a = 0) { return Draw{kind, a, x, y}; }
+
+std::vector<DirectedCase> DirectedCases() {
+  const platform::HeadlessDisplayConfig plain = kLayouts[0];
+  const Draw tile = At(Draw::Tile, 44, 44);
+  const Draw corner = At(Draw::Tile, 0, 0);
+  // Rows 350 bytes apart, 352 bytes wide: each row's last pixel is the next row's first.
+  const platform::HeadlessDisplayConfig overlapping = {176, 220, 2, 350};
+  return {
+      {"a tile over a picture vanishes: the picture is drawn at the frame's end",
+       {{3, {kPicture, tile}}, {2, {kPicture}}},
+       -1,
+       plain},
+      {"the selector leaves a tile: the tile is drawn at the frame's end",
+       {{3, {tile, At(Draw::Selector, 44, 44)}}, {2, {tile}}},
+       -1,
+       plain},
+      {"the selector comes back over a tile put off: nothing to draw",
+       {{3, {tile, At(Draw::Selector, 44, 44)}},
+        {1, {tile}},
+        {3, {tile, At(Draw::Selector, 44, 44)}}},
+       0,
+       plain},
+      {"512 writes since a draw's note, none over it: the notes still tell, it stands",
+       {{2, {At(Draw::Small, 0, 0)}},
+        {1, {At(Draw::Dot, 12, 12), At(Draw::Dots, 100, 150, 511), At(Draw::Small, 0, 0)}}},
+       512,
+       plain},
+      {"513 writes since a draw's note, the first over it: the notes cannot tell, it is drawn",
+       {{2, {corner}}, {1, {At(Draw::Dot, 5, 5), At(Draw::Dots, 100, 150, 512), corner}}},
+       -1,
+       plain},
+      {"a tile's right edge one pixel into the next block, written there: drawn again",
+       {{2, {At(Draw::Tile, 1, 0)}}, {1, {At(Draw::Dot, 22, 5), At(Draw::Tile, 1, 0)}}},
+       -1,
+       plain},
+      {"a tile's right edge one pixel into the next block, written just past it: it stands",
+       {{2, {At(Draw::Tile, 1, 0)}}, {1, {At(Draw::Dot, 23, 5), At(Draw::Tile, 1, 0)}}},
+       1,
+       plain},
+      {"a tile's bottom edge one pixel into the next block, written there: drawn again",
+       {{2, {At(Draw::Tile, 0, 1)}}, {1, {At(Draw::Dot, 5, 22), At(Draw::Tile, 0, 1)}}},
+       -1,
+       plain},
+      // The picture put off is drawn by the tile's rows when the dot comes; asked again, only the
+      // dot's row is copied, and the tile, written over, is drawn: four writes.
+      {"a picture put off, drawn in part, asked again: only the rows written since are copied",
+       {{3, {kPicture, corner}}, {2, {kPicture, At(Draw::Dot, 100, 100), kPicture, corner}}},
+       4,
+       plain},
+      {"a new back buffer written to the last copy's count: the display copies it",
+       {{2, {kPicture, corner}}, {1, {At(Draw::NewBuffer, 0, 0)}}},
+       -1,
+       plain},
+      {"a new back buffer written to a draw's count: the draw is done",
+       {{2, {corner}}, {1, {At(Draw::NewBuffer, 0, 0), corner}}},
+       -1,
+       plain},
+      {"a display whose rows overlap: a changed row is copied with all the others",
+       {{2, {kPicture}}, {1, {kPicture, At(Draw::Dot, 0, 10)}}},
+       -1,
+       overlapping},
+  };
+}
+
+class DirectedFramesTest : public HeadlessTest {
+ protected:
+  // Every present's back buffer and display; `writes` the last frame's writes. The dots of a new
+  // buffer are as many as the writes stood at with the skips, in both runs (`reach`).
+  std::vector<Seen> Run(const DirectedCase& c, int skips, std::vector<int>* reach, int* writes) {
+    Restart();
+    device->SetRoot(root.Path());
+    device->ConfigureDisplay(c.layout);
+    SkipUnchangedWork = skips;
+    EXPECT_NE(CreateTestWindow(), nullptr);
+    UpdateWindow(window);  // painted, so that no repaint waits to have every copy whole
+    OpenPack(u"\\Graph\\vornsel.idx", u"\\Graph\\vornsel.dat", 0);
+    LoadFont("font.tga");
+    std::mt19937 random(3);
+    Pictures pictures;
+    pictures.Make(random);
+    pictures.Keep();
+    std::vector<Seen> seen;
+    size_t newBuffers = 0;
+    for (const auto& [times, frame] : c.frames) {
+      for (int n = 0; n < times; ++n) {
+        const uint32_t before = BackBufferWrites();
+        for (Draw d : frame) {
+          if (d.kind == Draw::NewBuffer) {
+            if (skips) reach->push_back(static_cast<int>(BackBufferWrites()));
+            d.a = newBuffers < reach->size() ? (*reach)[newBuffers] : 0;
+            newBuffers += 1;
+            CreateBackBuffer();
+          }
+          Apply(d, pictures);
+        }
+        PresentFrame();
+        *writes = static_cast<int>(BackBufferWrites() - before);
+        Seen now;
+        now.backBuffer.assign(BackBuffer, BackBuffer + kPixels);
+        for (DWORD y = 0; y < c.layout.height; ++y) {
+          for (DWORD x = 0; x < c.layout.width; ++x)
+            now.display.push_back(device->DisplayPixel(x, y));
+        }
+        seen.push_back(std::move(now));
+      }
+    }
+    pictures.Forget();
+    EXPECT_TRUE(device->GuardsIntact());
+    SkipUnchangedWork = 1;
+    return seen;
+  }
+
+  GameRoot root;
+};
+
+TEST_F(DirectedFramesTest, EachEdgeLooksTheSameWithAndWithoutTheSkips) {
+  for (const DirectedCase& c : DirectedCases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> reach;
+    int writes = 0, everyWrite = 0;
+    const std::vector<Seen> skipped = Run(c, 1, &reach, &writes);
+    const std::vector<Seen> done = Run(c, 0, &reach, &everyWrite);
+    ASSERT_EQ(skipped.size(), done.size());
+    for (size_t frame = 0; frame < done.size(); ++frame) {
+      EXPECT_EQ(skipped[frame].backBuffer, done[frame].backBuffer)
+          << "back buffer, frame " << frame;
+      EXPECT_EQ(skipped[frame].display, done[frame].display) << "display, frame " << frame;
+    }
+    if (c.lastFrameWrites >= 0) {
+      EXPECT_EQ(writes, c.lastFrameWrites) << "the last frame's writes";
+    }
+  }
 }
 
 }  // namespace
