@@ -81,7 +81,7 @@ void Notices::TellSettingsFaults(const std::string& path, const live::SettingsFi
       seen == fingerprint) {
     return;
   }
-  Tell("the settings file " + path + " has faults (said above)",
+  Tell("the settings file " + path + " has faults (said above); mend or remove those lines",
        "RazezAde: lines of the settings file are left out",
        "Some lines of your settings file are left out.",
        path + ", in file order:" + list +

@@ -94,7 +94,9 @@ bool SdlDevice::Start(std::string* error) {
     OpenSpeech();
   }
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-    notices_.Warn(std::string("no gamepads: ") + SDL_GetError());
+    notices_.Warn(std::string("no gamepads: ") + SDL_GetError() +
+                  "; the keyboard plays. A gamepad needs SDL's controller support "
+                  "(Debian: libsdl2-2.0-0)");
   }
   // Audio opens once the game has found no other copy running (CreateNamedMutex): a second copy
   // only raises the first, and has nothing to play.
@@ -108,7 +110,9 @@ void SdlDevice::OpenAudio() {
   audioTried_ = true;
   std::string message;
   if (!audio_.Open(options_.audio, &message)) {
-    notices_.Warn(message + "; playing without sound");
+    notices_.Warn(message +
+                  "; playing without sound. Check that the system has a sound device it may "
+                  "use, or play with --mute to leave sound out without a word");
   }
 }
 
@@ -116,7 +120,9 @@ void SdlDevice::OpenAudio() {
 void SdlDevice::OpenSpeech() {
   std::string why;
   if (!speech_.Open(&why)) {
-    notices_.Warn("speech was asked for, but " + why + "; playing without speech");
+    notices_.Warn("speech was asked for, but " + why +
+                  "; playing without speech. Install speech-dispatcher (Debian: speech-dispatcher "
+                  "and libspeechd2), or leave --speak and speech=on out");
   }
 }
 
@@ -313,7 +319,10 @@ void SdlDevice::SaveScreenshot() {
     titleFlashEnds_ = SDL_GetTicks() + kTitleFlashMs;
     ShowTitle();
   } else {
-    std::fprintf(stderr, "razezade: cannot save the screenshot %s: %s\n", path.c_str(), why.c_str());
+    std::fprintf(stderr,
+                 "razezade: cannot save the screenshot %s: %s; set XDG_PICTURES_DIR to a folder "
+                 "you can write to keep them there\n",
+                 path.c_str(), why.c_str());
   }
 }
 
@@ -501,7 +510,8 @@ void SdlDevice::ApplySetting(const std::u16string& path, const std::u16string& n
 void SdlDevice::RunWithoutInstanceCheck(const std::string& why) {
   instanceless_ = true;
   notices_.Warn("cannot check for another running copy: " + why +
-                "; the game runs without that check, so starting it again opens a second window");
+                "; the game runs without that check, so starting it again opens a second window. "
+                "Set XDG_RUNTIME_DIR to a folder of your own (mode 0700) to have it");
 }
 
 SingleInstance* SdlDevice::Instance() {

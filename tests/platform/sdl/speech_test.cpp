@@ -265,7 +265,8 @@ TEST_F(SpokenSession, AskedForWithoutAServerTheGameSaysSoOnceAndPlays) {
   const std::string said = "razezade: speech was asked for, but ";
   const size_t at = err.find(said);
   EXPECT_NE(at, std::string::npos) << err;
-  EXPECT_NE(err.find("; playing without speech\n", at), std::string::npos) << err;
+  EXPECT_NE(err.find("; playing without speech. Install speech-dispatcher", at), std::string::npos)
+      << err;
   EXPECT_EQ(err.find(said, at + 1), std::string::npos) << "said once: " << err;
 }
 
