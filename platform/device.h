@@ -59,6 +59,11 @@ class Device {
   // A file the host keeps from the game (a pack its check found unplayable), given as PlaceFile
   // left its components: no file call finds it. Default: none is withheld.
   virtual bool Withholds(const std::vector<std::string>& /*parts*/) { return false; }
+  // The most bytes of a file, given as for Withholds, that the game may read: reads stop there as
+  // at the file's end, however large the file has become since the host looked at it (a pack
+  // index checked at one size and replaced before the game reads it). Negative: no limit, the
+  // default.
+  virtual int64_t ReadLimit(const std::vector<std::string>& /*parts*/) { return -1; }
   // Called before each file call the core makes (open, read, write, seek, flush, close, move,
   // delete): crash tests fail a chosen one by returning true, the browser notes what to store.
   // Default: every call goes ahead.

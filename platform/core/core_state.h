@@ -30,6 +30,7 @@ struct OpenFile {
   bool canRead = false;
   bool canWrite = false;
   std::string hostPath;  // for the device, when the host refuses a call on it
+  int64_t readLimit = -1;  // reads end here, as at the end of the file; negative: none
   std::vector<uint8_t> buffer;
   int64_t bufferStart = 0;
   size_t bufferUsed = 0;

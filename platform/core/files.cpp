@@ -325,6 +325,7 @@ HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD /*share*/, SECURITY_ATTRIBU
   file.canRead = canRead;
   file.canWrite = canWrite;
   file.hostPath = JoinHost(parts);
+  file.readLimit = platform::CurrentDevice()->ReadLimit(parts);
   bool reportsExisting = (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) && existed;
   SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return HandleFrom<HANDLE>(value);
@@ -397,6 +398,11 @@ BOOL Transfer(Direction direction, HANDLE file, uint8_t* bytes, DWORD count, DWO
   if (!reading && !SettleBuffer(open)) {
     SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
+  }
+  if (reading && open->readLimit >= 0) {
+    const int64_t at = PositionOf(*open);
+    const int64_t room = at >= 0 && at < open->readLimit ? open->readLimit - at : 0;
+    count = static_cast<DWORD>(std::min<int64_t>(count, room));
   }
   DWORD total = 0;
   BOOL result = TRUE;

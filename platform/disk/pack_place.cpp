@@ -131,4 +131,11 @@ bool IsPackFile(const std::string& root, const std::vector<std::string>& parts,
   return path == NormalPath(folder + "/vornsel.idx") || path == NormalPath(folder + "/vornsel.dat");
 }
 
+bool IsPackIndex(const std::string& root, const std::vector<std::string>& parts,
+                 const std::string& packFolder) {
+  std::string path = root.empty() ? "/" : root;
+  for (const std::string& part : parts) path += "/" + part;
+  return NormalPath(path) == NormalPath(NormalPath(packFolder) + "/vornsel.idx");
+}
+
 }  // namespace disk

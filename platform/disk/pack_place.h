@@ -44,5 +44,8 @@ std::string MissingPackMessage(const std::string& folder, const std::string& cho
 // components under the device's root, as the core hands them to Device::Withholds.
 bool IsPackFile(const std::string& root, const std::vector<std::string>& parts,
                 const std::string& packFolder);
+// The same for the pack's index alone.
+bool IsPackIndex(const std::string& root, const std::vector<std::string>& parts,
+                 const std::string& packFolder);
 
 }  // namespace disk

@@ -52,8 +52,15 @@ class RunnerDevice : public platform::HeadlessDevice {
   bool Withholds(const std::vector<std::string>& parts) override {
     return !withheldPack.empty() && disk::IsPackFile(FileSystemRoot(), parts, withheldPack);
   }
+  // The index is read no further than the size the check allows, whatever it has become since.
+  int64_t ReadLimit(const std::vector<std::string>& parts) override {
+    return disk::IsPackIndex(FileSystemRoot(), parts, packFolder)
+               ? static_cast<int64_t>(rz::pack::kMaxPlayedIndexBytes)
+               : -1;
+  }
 
   std::string withheldPack;
+  std::string packFolder;
 };
 
 bool ParseCount(const char* text, int limit, int* value) {
@@ -422,6 +429,7 @@ void CheckPack(const HeadlessOptions& options, const GamePlace& place, RunnerDev
   if (!pack.note.empty()) std::fprintf(stderr, "razezade: %s\n", pack.note.c_str());
   if (!pack.message.empty()) std::fprintf(stderr, "razezade: %s\n", pack.message.c_str());
   if (pack.withheld) device->withheldPack = place.graphDirectory;
+  device->packFolder = place.graphDirectory;
 }
 
 struct RunOutcome {

@@ -13,6 +13,7 @@
 #include "platform/sdl/icon.h"
 #include "platform/sdl/screenshot.h"
 #include "razezade_build.h"
+#include "tools/pack/pack_report.h"
 
 namespace platform::sdl {
 
@@ -189,6 +190,13 @@ std::u16string SdlDevice::ModulePath() {
 
 bool SdlDevice::Withholds(const std::vector<std::string>& parts) {
   return packWithheld_ && disk::IsPackFile(FileSystemRoot(), parts, PackDirectory());
+}
+
+// The index is read no further than the size the pack check allows, whatever it has become since.
+int64_t SdlDevice::ReadLimit(const std::vector<std::string>& parts) {
+  return disk::IsPackIndex(FileSystemRoot(), parts, PackDirectory())
+             ? static_cast<int64_t>(rz::pack::kMaxPlayedIndexBytes)
+             : -1;
 }
 
 bool SdlDevice::PlaceFile(std::vector<std::string>* parts) {

@@ -103,6 +103,7 @@ class SdlDevice : public Device {
   bool PlaceFile(std::vector<std::string>* parts) override;
   void FileCallFailed(const char* operation, const std::string& hostPath, int error) override;
   bool Withholds(const std::vector<std::string>& parts) override;
+  int64_t ReadLimit(const std::vector<std::string>& parts) override;
   // The pack is kept from the game: the host's check found it unplayable.
   void WithholdPack() { packWithheld_ = true; }
   bool OpenDisplay(HWND window) override;

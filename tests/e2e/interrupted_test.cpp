@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -276,6 +277,64 @@ TEST(Interrupted, AnOutputWhoseReaderLeftIsSaidAndExitsOne) {
     EXPECT_NE(ReadFile(outputs.File("err")).find(c.said), std::string::npos)
         << ReadFile(outputs.File("err"));
   }
+}
+
+// The index replaced by 8 GiB of zeros after the host's check, before the game opens it: the game
+// reads it no further than the size the check allows, so the run goes on at once. strace holds the
+// game's own open of the index back (the fifth openat2: the check's two, its two folders, then
+// the game's) while the test puts the large file in place.
+TEST(Interrupted, AnIndexReplacedAfterTheCheckIsReadNoFurtherThanTheLimit) {
+  NEED_STRACE();
+  GameRoot root;
+  TempDir work;
+  const std::string log = work.File("strace.log");
+  const std::string huge = root.Graph() + "/huge.idx";
+  const int hugeFd = open(huge.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(hugeFd, 0);
+  ASSERT_EQ(ftruncate(hugeFd, off_t{8} << 30), 0) << "no room for a sparse 8 GiB file";
+  close(hugeFd);
+  const std::vector<std::string> argv = {
+      kStrace, "-f", "-qq", "-o", log, "-e", "trace=openat2", "-e",
+      "inject=openat2:delay_enter=1500000:when=5", GameBinary(), "--headless", "--root",
+      root.Path(), "--frames", "3"};
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  // Four calls done, the fifth held: the check is over.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto linesOf = [&] {
+    const std::string text = FileExists(log) ? ReadFile(log) : std::string();
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+  };
+  while (linesOf() < 4 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(rename(huge.c_str(), (root.Graph() + "/vornsel.idx").c_str()), 0);
+  // Far beyond a run of three frames; the whole index read for each lookup takes minutes.
+  int status = 0;
+  bool ended = false;
+  for (int waited = 0; waited < 60000 && !ended; waited += 10) {
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the run stalled on the replaced index";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::istringstream lines(ReadFile(log));
+  std::string line;
+  for (int i = 0; i < 5; ++i) std::getline(lines, line);
+  EXPECT_NE(line.find("\"Graph/vornsel.idx\""), std::string::npos)
+      << "the held call was not the game's open of the index: " << line;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -109,6 +111,40 @@ TEST_F(FilesTest, ReadsAtThePositionAndGivesNothingAtTheEnd) {
   EXPECT_TRUE(CloseHandle(file));
   EXPECT_FALSE(CloseHandle(file));  // already closed
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// A file the device limits (a pack index that may have grown since the host looked at it) is read
+// no further than the limit: a read across it stops there, a read from beyond it finds the end,
+// as at the end of the file; other files read whole.
+TEST_F(FilesTest, ReadsEndAtTheLimitTheDeviceSets) {
+  struct LimitingDevice : platform::HeadlessDevice {
+    int64_t ReadLimit(const std::vector<std::string>& parts) override {
+      return parts == std::vector<std::string>{"Graph", "index"} ? 4 : -1;
+    }
+  } limiting;
+  limiting.SetRoot(root);
+  platform::InstallDevice(&limiting);
+  mkdir(HostFile("Graph").c_str(), 0755);
+  Put("Graph/index", "0123456789");
+  Put("other", "0123456789");
+  HANDLE index = Open(u"\\Graph\\index", GENERIC_READ, OPEN_EXISTING);
+  HANDLE other = Open(u"\\other", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(index, INVALID_HANDLE_VALUE);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  char three[3];
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(index, three, 3, &got, nullptr));
+  EXPECT_EQ(std::string(three, got), "012");
+  EXPECT_EQ(ReadAll(index), "3");
+  EXPECT_EQ(ReadAll(index), "");
+  EXPECT_EQ(SetFilePointer(index, 8, nullptr, FILE_BEGIN), 8u);
+  EXPECT_EQ(ReadAll(index), "");
+  EXPECT_EQ(SetFilePointer(index, 2, nullptr, FILE_BEGIN), 2u);
+  EXPECT_EQ(ReadAll(index), "23");
+  EXPECT_EQ(ReadAll(other), "0123456789");
+  EXPECT_TRUE(CloseHandle(index));
+  EXPECT_TRUE(CloseHandle(other));
+  platform::InstallDevice(device.get());
 }
 
 TEST_F(FilesTest, SeekBeforeTheStartFailsAndKeepsThePosition) {
