@@ -65,13 +65,14 @@ rz_build() {
 RZ_WEB_TESTS="$RZ_ROOT/tests/platform/web"
 
 # rz_web_packages [test]: what the web build needs; with "test", what its browser tests need too
-# (the three engines they run in: Chromium, Firefox ESR, and WebKitGTK's WebDriver with an X
-# server for it; npm for their packages). Serving the site takes Node.js alone.
+# (the three engines they run in: Chromium, Firefox ESR with a sound server to run its audio, and
+# WebKitGTK's WebDriver with an X server for it; npm for their packages). Serving the site takes
+# Node.js alone.
 rz_web_packages() {
   local packages=(emscripten)
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   if [ "${1:-}" = "test" ]; then
-    packages+=(chromium firefox-esr webkit2gtk-driver xvfb)
+    packages+=(chromium firefox-esr pulseaudio webkit2gtk-driver xvfb)
     command -v npm >/dev/null 2>&1 || packages+=(npm)
   fi
   echo "${packages[@]}"

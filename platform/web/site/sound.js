@@ -1,26 +1,58 @@
 // The game's sounds in Web Audio: silent until the first key or touch lets the page start audio.
+// The context is made as the page loads, suspended until a gesture allows it: a browser may take
+// half a second or more to open the sound device for a context made in the gesture itself (Firefox
+// does), and the first key's clip would be lost. A clip that comes after the gesture but before the
+// context runs starts as it runs, if that is within a frame or two; later it would be out of time
+// with the screen, and is dropped.
 // A running audio context costs the browser a few per cent of a core even when silent, so after a
 // while without sound it is suspended, and the next clip (or key, or touch) resumes it; a clip
 // started meanwhile plays as the context comes back.
 const AUDIO_REST = 3000;  // ms of silence before the context is suspended
+const CLIP_WAIT = 2 * 31;  // ms a clip may wait for the context to first run: two frames
 let audio = null;
 let playing = null;
 let audioAllowed = false;  // the context has run once: the browser lets it play
+let gestured = false;  // a key or touch has asked the context to run
+let waiting = null;  // { buffer, at }: the clip that came before the context first ran
 let audioRestTimer = 0;
 
-// How many clips were played, came while the browser allowed no sound, and were cut short.
+// How many clips were played, came while the browser allowed no sound (or too long before it
+// did), and were cut short.
 export const counts = { played: 0, silent: 0, stopped: 0 };
 
-function unlockAudio() {
+function makeAudio() {
   const AudioContextType = window.AudioContext || window.webkitAudioContext;
-  if (!AudioContextType) return;
-  if (audio === null) {
+  if (!AudioContextType || audio !== null) return;
+  try {
     audio = new AudioContextType();
-    audio.addEventListener('statechange', () => {
-      if (audio.state === 'running') audioAllowed = true;
-    });
-    audioAllowed = audio.state === 'running';
+  } catch (error) {
+    return;  // no sound device at all: the game plays silent
   }
+  audio.addEventListener('statechange', () => {
+    if (audio.state !== 'running') return;
+    audioAllowed = true;
+    // A browser that lets it run before any gesture still hears nothing until a key or touch: the
+    // start-up sound is never played, in every browser alike.
+    if (!gestured) {
+      audio.suspend().catch(() => {});
+      return;
+    }
+    if (waiting === null) return;
+    const clip = waiting;
+    waiting = null;
+    if (performance.now() - clip.at <= CLIP_WAIT) {
+      start(clip.buffer);
+    } else {
+      counts.silent += 1;
+    }
+  });
+  if (audio.state === 'running') audio.suspend().catch(() => {});
+}
+
+function unlockAudio() {
+  makeAudio();
+  if (audio === null) return;
+  gestured = true;
   if (audio.state !== 'running') audio.resume().catch(() => {});
   if (playing === null) restAudioLater();
 }
@@ -31,14 +63,19 @@ function restAudioLater() {
   }, AUDIO_REST);
 }
 
-// The first key or touch starts audio, as browsers let a page do only then.
+// The context made now; the first key or touch starts it, as browsers let a page do only then.
 export function startSound() {
+  makeAudio();
   for (const type of ['keydown', 'pointerdown', 'pointerup', 'touchend']) {
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
   }
 }
 
 export function stop() {
+  if (waiting !== null) {
+    waiting = null;
+    counts.silent += 1;
+  }
   if (playing === null) return;
   playing.onended = null;
   playing.stop();
@@ -52,12 +89,10 @@ export function stop() {
 // before.
 export function play(samples, channels, rate, bits) {
   stop();
-  if (audio === null || !audioAllowed) {
+  if (audio === null || !gestured) {
     counts.silent += 1;
     return;
   }
-  if (audio.state !== 'running') audio.resume().catch(() => {});
-  clearTimeout(audioRestTimer);
   const bytesPerSample = bits / 8;
   const frames = Math.floor(samples.length / (channels * bytesPerSample));
   const buffer = audio.createBuffer(channels, frames, rate);
@@ -69,6 +104,17 @@ export function play(samples, channels, rate, bits) {
         : ((samples[at] | samples[at + 1] << 8) << 16 >> 16) / 32768;
     }
   }
+  if (!audioAllowed) {
+    // Asked to run, not running yet.
+    waiting = { buffer, at: performance.now() };
+    return;
+  }
+  if (audio.state !== 'running') audio.resume().catch(() => {});
+  start(buffer);
+}
+
+function start(buffer) {
+  clearTimeout(audioRestTimer);
   const source = audio.createBufferSource();
   source.buffer = buffer;
   source.connect(audio.destination);
@@ -81,4 +127,5 @@ export function play(samples, channels, rate, bits) {
   counts.played += 1;
 }
 
-export function audioState() { return audio === null ? 'locked' : audio.state; }
+// 'locked' until a key or touch has asked for sound, then the context's own state.
+export function audioState() { return audio === null || !gestured ? 'locked' : audio.state; }

@@ -4,8 +4,9 @@
 // Xvfb). A tab reads and runs script in the page, presses keys, touches, reloads and reports what
 // went wrong in the page. What an engine cannot do it says in `lacks`, and the tests say so by name.
 import { spawn } from 'node:child_process';
-import { accessSync, constants, existsSync } from 'node:fs';
+import { accessSync, constants, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
 import { delimiter, join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import { Builder, Key } from 'selenium-webdriver';
@@ -154,13 +155,35 @@ class FirefoxTab extends Tab {
   close() { return this.page.close(); }
 }
 
+// Firefox runs an audio context only with a sound device: a private PulseAudio with a null sink.
+async function startPulse() {
+  const dir = mkdtempSync(join(tmpdir(), 'rz-pulse-'));
+  const socket = join(dir, 'native');
+  const server = spawn(onPath(['pulseaudio'], 'RZ_PULSEAUDIO'), ['--daemonize=no', '--exit-idle-time=-1',
+    '--use-pid-file=no', '-n', '--load=module-null-sink', `--load=module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+  { stdio: 'ignore', env: { ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir } });
+  for (let tries = 0; tries < 50 && !existsSync(socket); tries += 1) {
+    if (server.exitCode !== null) break;
+    await sleep(100);
+  }
+  if (!existsSync(socket)) {
+    server.kill();
+    throw new Error('firefox: PulseAudio did not start, so no audio context could run');
+  }
+  return { server, dir, address: `unix:${socket}` };
+}
+
 class FirefoxEngine {
   constructor() {
     this.name = 'firefox';
     this.lacks = {};
     this.browsers = new Map();
   }
-  async start() { await this.browser(false); return this; }
+  async start() {
+    this.pulse = await startPulse();
+    await this.browser(false);
+    return this;
+  }
   // A touch screen is the whole browser's in Firefox: a second browser has one.
   async browser(touch) {
     if (!this.browsers.has(touch)) {
@@ -168,6 +191,7 @@ class FirefoxEngine {
         browser: 'firefox',
         executablePath: onPath(['firefox-esr', 'firefox'], 'RZ_FIREFOX'),
         headless: true,
+        env: { ...process.env, PULSE_SERVER: this.pulse.address },
         extraPrefsFirefox: touch ? { 'dom.maxtouchpoints.testing.value': 5, 'dom.w3c_touch_events.enabled': 1 } : {},
       }));
     }
@@ -189,6 +213,8 @@ class FirefoxEngine {
   }
   async close() {
     for (const browser of this.browsers.values()) await browser.close();
+    this.pulse?.server.kill();
+    if (this.pulse) rmSync(this.pulse.dir, { recursive: true, force: true });
   }
 }
 

@@ -10,8 +10,9 @@ import { ENGINES, launchEngine, sleep } from './engines.mjs';
 import { assertMatchesHeadless, captureCanvas, SITE, startSite, waitForCopies, waitFrames } from './support.mjs';
 import { serve } from '../../../tools/web/serve.mjs';
 
-// Firefox starts its audio context a while after the gesture that allowed it.
-const FIREFOX_LATE_AUDIO = 'Firefox\'s audio context runs only after the first key\'s clip';
+// Firefox opens its sound device only once a gesture allows the audio context, 0.6 to 0.9 s after
+// the first key here (with PulseAudio): past the two frames a clip may wait, so that clip is dropped.
+const FIREFOX_LATE_DEVICE = 'Firefox opens its sound device 0.6-0.9 s after the first gesture';
 
 const recordsFile = (tab) => tab.evaluate(() => Array.from(Module.FS.readFile('/Graph/KQhighscore.dat')));
 const storedEverything = (tab) => tab.waitForFunction(() => Module.page.syncs > 0 && !Module.page.storing());
@@ -58,7 +59,7 @@ for (const name of ENGINES) {
         assert.deepEqual(await tab.errors(), [], `no error in the page${loadErrors()}`);
       }));
 
-    test(`${name}: the first key's sound plays`, { todo: name === 'firefox' && FIREFOX_LATE_AUDIO }, () => withProfile({}, async (profile) => {
+    test(`${name}: the first key's sound plays`, { todo: name === 'firefox' && FIREFOX_LATE_DEVICE }, () => withProfile({}, async (profile) => {
       const tab = await profile.open(site.url);
       await waitForCopies(tab, 6);
       const before = await tab.evaluate(() => ({ ...Module.page.sound }));
@@ -66,6 +67,8 @@ for (const name of ENGINES) {
       // B on the title: the level select's sound, the first thing the game plays after a key.
       await tap(tab, keyboard(tab), 'b');
       await waitFrames(tab, 2);
+      // Once the context runs a clip that waited for it has played or been dropped.
+      await tab.waitForFunction(() => Module.page.audioState() === 'running', null, { timeout: 3000 });
       const sound = await tab.evaluate(() => ({ ...Module.page.sound, state: Module.page.audioState() }));
       assert.equal(sound.silent, before.silent, `no clip after the key went silent: ${JSON.stringify(sound)}`);
       assert.ok(sound.played >= 1, `the first key's clip played: ${JSON.stringify(sound)}`);
