@@ -1,9 +1,8 @@
-// The game's sounds in Web Audio: silent until the first key or touch lets the page start audio.
-// The context is made as the page loads, suspended until a gesture allows it: a browser may take
-// half a second or more to open the sound device for a context made in the gesture itself (Firefox
-// does), and the first key's clip would be lost. A clip that comes after the gesture but before the
-// context runs starts as it runs, if that is within a frame or two; later it would be out of time
-// with the screen, and is dropped.
+// The game's sounds in Web Audio: silent until the first key or touch lets the page start audio,
+// so the start-up sound is never heard. The context is made and resumed at the first key-down or
+// pointer-down, the earliest a browser allows; a clip that comes after that but before the context
+// runs starts as it runs, if that is within two frames; later it would be out of time with the
+// screen, and is dropped (Firefox may take over half a second to open its sound device).
 // A running audio context costs the browser a few per cent of a core even when silent, so after a
 // while without sound it is suspended, and the next clip (or key, or touch) resumes it; a clip
 // started meanwhile plays as the context comes back.
@@ -12,7 +11,6 @@ const CLIP_WAIT = 2 * 31;  // ms a clip may wait for the context to first run: t
 let audio = null;
 let playing = null;
 let audioAllowed = false;  // the context has run once: the browser lets it play
-let gestured = false;  // a key or touch has asked the context to run
 let waiting = null;  // { buffer, at }: the clip that came before the context first ran
 let audioRestTimer = 0;
 
@@ -31,12 +29,6 @@ function makeAudio() {
   audio.addEventListener('statechange', () => {
     if (audio.state !== 'running') return;
     audioAllowed = true;
-    // A browser that lets it run before any gesture still hears nothing until a key or touch: the
-    // start-up sound is never played, in every browser alike.
-    if (!gestured) {
-      audio.suspend().catch(() => {});
-      return;
-    }
     if (waiting === null) return;
     const clip = waiting;
     waiting = null;
@@ -46,13 +38,12 @@ function makeAudio() {
       counts.silent += 1;
     }
   });
-  if (audio.state === 'running') audio.suspend().catch(() => {});
+  audioAllowed = audio.state === 'running';
 }
 
 function unlockAudio() {
   makeAudio();
   if (audio === null) return;
-  gestured = true;
   if (audio.state !== 'running') audio.resume().catch(() => {});
   if (playing === null) restAudioLater();
 }
@@ -63,9 +54,8 @@ function restAudioLater() {
   }, AUDIO_REST);
 }
 
-// The context made now; the first key or touch starts it, as browsers let a page do only then.
+// The first key or touch starts audio, as browsers let a page do only then.
 export function startSound() {
-  makeAudio();
   for (const type of ['keydown', 'pointerdown', 'pointerup', 'touchend']) {
     window.addEventListener(type, unlockAudio, { capture: true, passive: true });
   }
@@ -89,7 +79,7 @@ export function stop() {
 // before.
 export function play(samples, channels, rate, bits) {
   stop();
-  if (audio === null || !gestured) {
+  if (audio === null) {
     counts.silent += 1;
     return;
   }
@@ -127,5 +117,4 @@ function start(buffer) {
   counts.played += 1;
 }
 
-// 'locked' until a key or touch has asked for sound, then the context's own state.
-export function audioState() { return audio === null || !gestured ? 'locked' : audio.state; }
+export function audioState() { return audio === null ? 'locked' : audio.state; }
