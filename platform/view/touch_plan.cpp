@@ -52,6 +52,22 @@ void TouchPlan::Tap(const GameView& view, int x, int y) {
   }
 }
 
+void TouchPlan::TapCell(const GameView& view, int column, int row) {
+  if (column >= 0 && column < kBoardCells && row >= 0 && row < kBoardCells) {
+    Tap(view, column * kCellPixels + kCellPixels / 2, row * kCellPixels + kCellPixels / 2);
+  } else {
+    goal_ = Goal::None;
+  }
+}
+
+void TouchPlan::TapLevel(const GameView& view, int32_t level) {
+  goal_ = Goal::None;
+  if (view.screen == Shown::LevelSelect && level >= 0 && level < view.levelsShown) {
+    goal_ = Goal::Level;
+    level_ = level;
+  }
+}
+
 void TouchPlan::Swipe(PlanKey arrow) {
   goal_ = Goal::Arrow;
   arrow_ = arrow;

@@ -21,6 +21,10 @@ class TouchPlan {
   // selector (the arrows, one cell a tap) and is flipped (Start); the help screen and a finished
   // level go back (B). Anything else is no key at all. A new touch replaces a plan not done.
   void Tap(const GameView& view, int x, int y);
+  // A board cell or a level named rather than touched (the page's grid and list, a screen
+  // reader's double tap): the same keys as a tap on it, whichever rows the list shows now.
+  void TapCell(const GameView& view, int column, int row);
+  void TapLevel(const GameView& view, int32_t level);
   // A swipe is one tap of its arrow.
   void Swipe(PlanKey arrow);
   void Cancel() { goal_ = Goal::None; }

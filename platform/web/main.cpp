@@ -38,6 +38,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE void rz_screen_swipe(int direction) {
   }
 }
 
+// The page's grid and list: a board cell or a level named, played as a tap on it; and the whole
+// screen read out.
+extern "C" EMSCRIPTEN_KEEPALIVE void rz_activate_cell(int column, int row) {
+  if (platform::web::WebDevice* device = platform::web::RunningDevice()) {
+    device->QueueScreenTouch({platform::web::ScreenTouch::Kind::Cell, column, row});
+  }
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void rz_choose_level(int level) {
+  if (platform::web::WebDevice* device = platform::web::RunningDevice()) {
+    device->QueueScreenTouch({platform::web::ScreenTouch::Kind::Level, level, 0});
+  }
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void rz_read_screen() {
+  if (platform::web::WebDevice* device = platform::web::RunningDevice()) {
+    device->ReadScreen();
+  }
+}
+
 int main() {
   // Emscripten starts a program with a umask of 0777, under which every file written (the records,
   // the settings, the session script) would be made with no permission at all, and be unreadable.

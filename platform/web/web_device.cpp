@@ -22,6 +22,20 @@ EM_JS(void, rz_page_copied, (int copies), { Module.page.copied(copies); });
 EM_JS(void, rz_page_describe, (const char* label, const char* live), {
   Module.page.describe(UTF8ToString(label), UTF8ToString(live));
 });
+// The board for the page's grid: 64 cells row by row ('1' on), their names a line each, the
+// selector's cell (while it rests) and whether the play screen shows.
+EM_JS(void, rz_page_board, (int shown, const char* cells, const char* names, int column, int row,
+                            int moving), {
+  Module.page.board(shown !== 0, UTF8ToString(cells), UTF8ToString(names).split(String.fromCharCode(10)), column, row,
+                    moving !== 0);
+});
+// The level list for the page's listbox: each level offered, a line each, and the chosen one.
+EM_JS(void, rz_page_levels, (int shown, const char* names, int chosen), {
+  Module.page.levels(shown !== 0, UTF8ToString(names).split(String.fromCharCode(10)), chosen);
+});
+EM_JS(void, rz_page_announce, (const char* text), { Module.page.announce(UTF8ToString(text)); });
+// The board cell the page's focus is on, as row * 8 + column, or -1.
+EM_JS(int, rz_page_focused_cell, (), { return Module.page.focusedCell(); });
 EM_JS(void, rz_page_play, (const uint8_t* samples, int bytes, int channels, int rate, int bits), {
   Module.page.play(HEAPU8.subarray(samples, samples + bytes), channels, rate, bits);
 });
@@ -78,8 +92,25 @@ EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent* event, void* /*user*
   if (event->ctrlKey || event->altKey || event->metaKey) {
     return EM_FALSE;  // the browser's own shortcuts stay the browser's
   }
+  // R, which the game leaves alone, reads the whole screen out.
+  if (std::strcmp(event->code, "KeyR") == 0) {
+    if (down && !event->repeat && rz_page_control_focused() == 0) {
+      running->ReadScreen();
+    }
+    return EM_FALSE;
+  }
   for (size_t i = 0; i < sizeof kHostKeys / sizeof kHostKeys[0]; ++i) {
     if (std::strcmp(event->code, kHostKeys[i].code) == 0) {
+      // Start on a focused cell of the page's grid other than the selector's is a tap on it.
+      if (kHostKeys[i].virtualKey == kVkStart && down) {
+        const int cell = rz_page_focused_cell();
+        if (cell >= 0) {
+          if (!event->repeat) {
+            running->QueueScreenTouch({ScreenTouch::Kind::Cell, cell % 8, cell / 8});
+          }
+          return EM_TRUE;
+        }
+      }
       bool control = rz_page_control_focused() != 0;
       // A key-up still lets go of a key the game holds (focus may have moved since its key-down).
       if (!control || !down) {
@@ -231,14 +262,76 @@ void WebDevice::Describe() {
   if (viewDescribed_ && now == lastView_) {
     return;
   }
+  const bool first = !viewDescribed_;
+  const view::GameView before = lastView_;
   lastView_ = now;
   viewDescribed_ = true;
+  ShowBoard(now, before, first);
+  ShowLevels(now, before, first);
   view::ScreenText text = view::DescribeScreen(now);
-  if (text.label == said_.label && text.live == said_.live) {
+  const std::string live = announcer_.Next(now);
+  if (text.label == said_.label && live.empty()) {
     return;
   }
   said_ = std::move(text);
-  rz_page_describe(said_.label.c_str(), said_.live.c_str());
+  rz_page_describe(said_.label.c_str(), live.c_str());
+}
+
+namespace {
+
+bool SameBoard(const view::GameView& a, const view::GameView& b) {
+  for (int row = 0; row < view::kBoardSide; ++row) {
+    for (int column = 0; column < view::kBoardSide; ++column) {
+      if (a.lit[row][column] != b.lit[row][column]) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void WebDevice::ShowBoard(const view::GameView& now, const view::GameView& before, bool first) {
+  const bool shown = now.screen == view::Shown::Play;
+  if (!first && shown == (before.screen == view::Shown::Play) && SameBoard(now, before) &&
+      now.selectorColumn == before.selectorColumn && now.selectorRow == before.selectorRow &&
+      now.selectorMoving == before.selectorMoving) {
+    return;
+  }
+  std::string cells;
+  std::string names;
+  for (int row = 0; row < view::kBoardSide; ++row) {
+    for (int column = 0; column < view::kBoardSide; ++column) {
+      cells += now.lit[row][column] ? '1' : '0';
+      names += (names.empty() ? "" : "\n") + view::CellWords(now, column, row);
+    }
+  }
+  rz_page_board(shown ? 1 : 0, cells.c_str(), names.c_str(), now.selectorColumn, now.selectorRow,
+                now.selectorMoving ? 1 : 0);
+}
+
+void WebDevice::ShowLevels(const view::GameView& now, const view::GameView& before, bool first) {
+  const bool shown = now.screen == view::Shown::LevelSelect;
+  bool same = !first && shown == (before.screen == view::Shown::LevelSelect) &&
+              now.chosenLevel == before.chosenLevel && now.levelsShown == before.levelsShown;
+  for (int level = 0; same && level < view::kMostLevels; ++level) {
+    same = now.records[level] == before.records[level];
+  }
+  if (same) {
+    return;
+  }
+  std::string names;
+  for (int level = 0; level < now.levelsShown && level < view::kMostLevels; ++level) {
+    names += (level == 0 ? "" : "\n") + view::LevelWords(now, level);
+  }
+  rz_page_levels(shown ? 1 : 0, names.c_str(), now.chosenLevel);
+}
+
+void WebDevice::ReadScreen() {
+  if (display_.Copies() >= 3) {
+    rz_page_announce(view::WholeScreenWords(view::ReadGameView()).c_str());
+  }
 }
 
 // Each channel widened by repeating its top bits, as the headless screenshots are.
@@ -353,6 +446,10 @@ void WebDevice::PlayScreenTouches() {
   for (const ScreenTouch& touch : screenTouches_) {
     if (touch.kind == ScreenTouch::Kind::Tap) {
       touchPlan_.Tap(state, touch.x, touch.y);
+    } else if (touch.kind == ScreenTouch::Kind::Cell) {
+      touchPlan_.TapCell(state, touch.x, touch.y);
+    } else if (touch.kind == ScreenTouch::Kind::Level) {
+      touchPlan_.TapLevel(state, touch.x);
     } else {
       static const view::PlanKey kArrows[] = {view::PlanKey::Up, view::PlanKey::Down,
                                               view::PlanKey::Left, view::PlanKey::Right};

@@ -18,6 +18,7 @@
 #include "platform/live/settings/settings_store.h"
 #include "platform/view/screen_text.h"
 #include "platform/view/touch_plan.h"
+#include "platform/view/words.h"
 
 namespace platform::web {
 
@@ -28,9 +29,10 @@ constexpr const char* kSettingsPath = "/settings/settings.txt";
 constexpr const char* kSessionScriptPath = "/session.script";
 
 // A finger on the screen itself: a tap at (x, y) in the screen's pixels, or a swipe whose
-// direction is x (0 up, 1 down, 2 left, 3 right).
+// direction is x (0 up, 1 down, 2 left, 3 right); or a board cell (column x, row y) or a level
+// (x) named by the page's grid or list, played as a tap on it.
 struct ScreenTouch {
-  enum class Kind { Tap, Swipe };
+  enum class Kind { Tap, Swipe, Cell, Level };
   Kind kind;
   int x;
   int y;
@@ -64,6 +66,9 @@ class WebDevice : public Device {
   void QueueReleaseAll();
   // A touch on the screen, played as the key taps a player would make (platform/view/touch_plan.h).
   void QueueScreenTouch(const ScreenTouch& touch) { screenTouches_.push_back(touch); }
+  // The whole screen in words, for the player who asked (a key the game leaves alone, or the
+  // page's button): announced at once.
+  void ReadScreen();
   // A gamepad announced itself (the browser does so once one of its buttons is pressed): from now
   // on the pads are polled.
   void GamepadConnected() { gamepadsSeen_ = true; }
@@ -109,6 +114,8 @@ class WebDevice : public Device {
   void Present();
   void PlayScreenTouches();
   void Describe();
+  void ShowBoard(const view::GameView& now, const view::GameView& before, bool first);
+  void ShowLevels(const view::GameView& now, const view::GameView& before, bool first);
 
   live::DisplayCopy display_;
   std::vector<uint16_t> shown_;
@@ -117,6 +124,7 @@ class WebDevice : public Device {
   view::ScreenText said_;  // the words the page last heard
   view::GameView lastView_{};  // what they were last made from
   bool viewDescribed_ = false;
+  view::Announcer announcer_;  // what the live region says of each change
   live::FrameClock clock_;
   std::vector<PendingKey> pending_;
   std::vector<ScreenTouch> screenTouches_;

@@ -2,6 +2,7 @@
 // stored files, the single-instance lock, offline play and the page shown when the game has ended,
 // each in a module of its own. The game itself runs in razezade.js, loaded after this module;
 // glue.js is all that passes between the two.
+import { startBoard } from './board.js';
 import { startClock } from './clock.js';
 import { startEnded } from './ended.js';
 import { createRuntime } from './glue.js';
@@ -19,5 +20,6 @@ fetchPack();
 startEnded();
 startPad();
 startTaps();
+startBoard();
 startUpdateNotice();
 window.Module = createRuntime();

@@ -9,6 +9,7 @@ import { keepForOffline } from './offline.js';
 import { canvas, present } from './screen.js';
 import { audioState, counts, play, stop } from './sound.js';
 import { prepareFiles, sessionScript, storing, stored, sync } from './storage.js';
+import { announce, announceChange, focusedCell, showBoard, showLevels } from './board.js';
 import { describe } from './words.js';
 
 let runtime = null;
@@ -19,6 +20,9 @@ export const game = {
   touch(button, down) { runtime._rz_touch(button, down ? 1 : 0); },
   tap(x, y) { runtime._rz_screen_tap(x, y); },
   swipe(direction) { runtime._rz_screen_swipe(direction); },
+  cell(column, row) { runtime._rz_activate_cell(column, row); },
+  level(level) { runtime._rz_choose_level(level); },
+  read() { runtime._rz_read_screen(); },
 };
 
 // What the device calls, and what the page has seen of the game, for its tests and benchmarks.
@@ -35,7 +39,15 @@ const page = {
     present(rgba, width, height);
     page.presented += 1;
   },
-  describe,
+  // The label, and what changed for the live region to announce (empty: nothing new).
+  describe(label, live) {
+    describe(label);
+    announceChange(live);
+  },
+  board: showBoard,
+  levels: showLevels,
+  announce,
+  focusedCell,
   copied(copies) {
     page.copies = copies;
     // Copy 1 is the black frame, 2 the loading frame, 3 the first title frame.

@@ -1,10 +1,7 @@
-// The screen in words for screen readers: the canvas's label, and what changed for the live region
-// to announce.
+// The screen in words for screen readers: the canvas's label. What changed is announced through
+// the live region (board.js).
 import { canvas } from './screen.js';
 
-const said = document.getElementById('said');
-
-export function describe(label, live) {
+export function describe(label) {
   canvas.setAttribute('aria-label', label);
-  if (said.textContent !== live) said.textContent = live;
 }

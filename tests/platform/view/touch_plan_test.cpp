@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/view/game_view.h"
 #include "platform/view/touch_plan.h"
@@ -156,6 +157,61 @@ TEST(TouchPlan, WaitsWhileTheSelectorMovesAndDropsAPlanWhenTheScreenChanges) {
   plan.Swipe(PlanKey::Left);
   EXPECT_EQ(plan.Next(view, 30), PlanKey::Left);
   EXPECT_FALSE(plan.Busy());
+}
+
+}  // namespace
+
+namespace {
+
+// The keys a plan hands out, one each second frame, as the game would take them.
+std::string Played(GameView view, TouchPlan* plan, int most) {
+  std::string keys;
+  for (int copies = 10; copies < 10 + 2 * most; ++copies) {
+    PlanKey key = plan->Next(view, copies);
+    if (copies % 2 == 0) keys += Name(key);
+    Apply(&view, key);
+    if (!plan->Busy()) break;
+  }
+  return keys;
+}
+
+TEST(TouchPlan, ACellOrALevelNamedIsTheTapOnIt) {
+  GameView atCell = On(Shown::Play);
+  atCell.selectorColumn = 5;
+  atCell.selectorRow = 6;
+  struct Case {
+    const char* name;
+    GameView view;
+    bool cell;  // else a level
+    int column;  // or the level
+    int row;
+    std::string keys;
+  };
+  const std::vector<Case> cases = {
+      {"a cell: across, then down, then a flip", On(Shown::Play), true, 3, 2, "RRRDDS"},
+      {"up and left of the selector", atCell, true, 4, 4, "LUUS"},
+      {"the selector's own cell", atCell, true, 5, 6, "S"},
+      {"the last cell", On(Shown::Play), true, 7, 7, "RRRRRRRDDDDDDDS"},
+      {"no such cell", On(Shown::Play), true, 8, 0, ""},
+      {"a cell named on the title is the title's tap", On(Shown::Title), true, 1, 1, "B"},
+      {"a level far below the list's rows", On(Shown::LevelSelect), false, 9, 0, "DDDDDDDB"},
+      {"a level above", On(Shown::LevelSelect), false, 0, 0, "UUB"},
+      {"the chosen level", On(Shown::LevelSelect), false, 2, 0, "B"},
+      {"the last level offered", On(Shown::LevelSelect), false, 98, 0, std::string(96, 'D') + "B"},
+      {"past the last level", On(Shown::LevelSelect), false, 99, 0, ""},
+      {"a level named in play", On(Shown::Play), false, 3, 0, ""},
+  };
+  for (const Case& c : cases) {
+    TouchPlan plan;
+    if (c.cell) {
+      plan.TapCell(c.view, c.column, c.row);
+    } else {
+      plan.TapLevel(c.view, c.column);
+    }
+    const std::string keys = plan.Busy() ? Played(c.view, &plan, 120) : "";
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_FALSE(plan.Busy()) << c.name;
+  }
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ test('the screen in words: the title, then the list with the chosen level, then 
   await tap(page, input, 'b');
   await waitFrames(page, 2);
   const play = await heard(cdp);
-  assert.match(play.live, /^Level 3: 0 flips, \d+ lights? on\.$/);
+  assert.match(play.live, /^Level 3: 0 flips, \d+ lights? on\. Selector on row 1, column 1, (on|off)\.$/);
   assert.match(play.image, /^Level 3: \d+ seconds?, 0 flips, \d+ lights? on\.$/, 'the label has the clock too');
   const help = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
