@@ -237,3 +237,31 @@ test('on a focused cell the game\'s keys play on, the focus follows the selector
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+// A screen reader on a phone finds a cell by touch where the board shows it: each cell lies over
+// its own cell of the canvas, in the desktop's layout and a phone's.
+for (const [what, options] of [
+  ['a desktop window', { viewport: { width: 900, height: 800 } }],
+  ['a phone', { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }],
+]) {
+  test(`the grid lies over the board's cells: ${what}`, async () => {
+    const context = await shared.browser.newContext(options);
+    const { page, problems } = await openGame(context, shared.site.url);
+    const cdp = await context.newCDPSession(page);
+    await waitForCopies(page, 6);
+    await key(page, 'b');
+    await restUntil(page, cdp, /^Level select\. /, 'the list');
+    await key(page, 'b');
+    await restUntil(page, cdp, /^Level 3: /, 'level 3');
+    const canvas = await page.locator('#screen').boundingBox();
+    for (const [column, row] of [[0, 0], [5, 3], [7, 7]]) {
+      const box = await page.locator(`#board [role="row"]:nth-child(${row + 1}) [role="gridcell"]:nth-child(${column + 1})`).boundingBox();
+      const x = (box.x + box.width / 2 - canvas.x) * 176 / canvas.width;
+      const y = (box.y + box.height / 2 - canvas.y) * 220 / canvas.height;
+      assert.deepEqual([Math.floor(x / 22), Math.floor(y / 22)], [column, row], `the cell of row ${row + 1}, column ${column + 1}`);
+      assert.ok(Math.abs(box.width * 176 / canvas.width - 22) < 0.5, `a cell is a board cell wide: ${box.width}`);
+    }
+    assert.deepEqual(problems, []);
+    await context.close();
+  });
+}
