@@ -8,6 +8,7 @@
 #include "platform/disk/folders.h"
 #include "platform/disk/host_file.h"
 #include "platform/disk/output_file.h"
+#include "platform/sdl/box_signals.h"
 #include "platform/sdl/message_box.h"
 
 namespace platform::sdl {
@@ -106,11 +107,15 @@ void Notices::ShowWaitingBoxes() {
   boxes.swap(boxes_);
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) != 0 ? SDL_GetCurrentVideoDriver() : nullptr;
   for (const Box& box : boxes) {
+    if (BoxSignals::Interrupted()) {
+      break;  // the game is ending: what is left is on stderr already
+    }
     if (onMessageBox) {
       onMessageBox(box.text);
     } else if (driver != nullptr && std::strcmp(driver, "dummy") != 0) {
       // A display that shows nothing (SDL's dummy driver) has no room for a box either.
       SDL_Window* parent = gameRunning_ ? SDL_GetWindowFromID(gameWindow_) : nullptr;
+      BoxSignals signals;
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, box.title.c_str(), box.text.c_str(), parent);
     }
   }

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <signal.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -318,6 +321,53 @@ TEST_F(WindowTest, ADamagedPackIsNamedInAMessageBoxAndThenTheGameRuns) {
   int code = -1;
   ASSERT_TRUE(game.Wait(10000, &code)) << "Escape did not end the game";
   EXPECT_EQ(code, 0) << game.Output();
+}
+
+// The processes whose parent is `pid`: a message box's own among them while one is up.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; in >> child;) children.push_back(child);
+  return children;
+}
+
+// Gone, or only a zombie that nothing will run again.
+bool ProcessGone(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return true;
+  const size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
+}
+
+// SIGTERM or SIGINT while the start's message box is up ends the game as a quit does: exit 0,
+// the box gone with it, the records as they were; a game killed outright takes its box along too.
+TEST_F(WindowTest, ASignalEndsTheGameWhileItsMessageBoxIsUp) {
+  const struct {
+    int signal;
+    int code;  // -1: ended by the signal
+  } cases[] = {{SIGTERM, 0}, {SIGINT, 0}, {SIGKILL, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(strsignal(c.signal));
+    std::string root = FreshRoot(std::string("signalled-") + std::to_string(c.signal));
+    std::filesystem::resize_file(root + "/Graph/vornsel.dat", 100000);
+    const std::string records(800, '\x07');
+    std::ofstream(root + "/Graph/KQhighscore.dat", std::ios::binary) << records;
+    GameProcess game({"--root", root, "--mute"}, dir_.Path(), "game");
+    Window box = x_.WaitForWindowTitled("RazezAde: the pack cannot be played", 15000);
+    ASSERT_NE(box, 0u) << "no message box\n" << game.Output();
+    const std::vector<pid_t> boxes = ChildrenOf(game.Pid());
+    ASSERT_FALSE(boxes.empty()) << "the box has no process of its own";
+    ASSERT_EQ(kill(game.Pid(), c.signal), 0);
+    int code = 99;
+    ASSERT_TRUE(game.Wait(10000, &code)) << "the game ran on after the signal\n" << game.Output();
+    EXPECT_EQ(code, c.code) << game.Output();
+    for (int waited = 0; waited < 5000 && !ProcessGone(boxes[0]); waited += 20) usleep(20000);
+    EXPECT_TRUE(ProcessGone(boxes[0])) << "the box outlived the game";
+    if (!ProcessGone(boxes[0])) kill(boxes[0], SIGKILL);
+    std::ifstream in(root + "/Graph/KQhighscore.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), records);
+  }
 }
 
 // The desktop hands the game an index of up to 1 MiB and withholds a larger one, as the headless
