@@ -34,6 +34,7 @@ class Notices {
   void GameWindowOpened(Uint32 windowId);
   // Shows the boxes that wait; none on a display that shows nothing (SDL's dummy driver) or none.
   void ShowWaitingBoxes();
+  bool BoxesWait() const { return !boxes_.empty(); }
 
  private:
   struct Box {

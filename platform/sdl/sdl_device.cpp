@@ -34,6 +34,7 @@ SdlDevice::SdlDevice(DesktopOptions options)
     : options_(std::move(options)),
       clock_(MonotonicNanos, [this](int64_t until) { Rest(until); }),
       display_(options_.layout),
+      plan_(&clock_, &display_),
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
       settings_(options_.settingsPath.empty() ? live::DefaultSettingsPath() : options_.settingsPath) {
   if (options_.root.empty()) {
@@ -156,24 +157,39 @@ void SdlDevice::SleepFor(DWORD milliseconds) {
 }
 
 // Between frames: whatever comes meanwhile is taken at once (a window to redraw, a second copy to
-// answer, keys queued for the next present), and the rest goes on to its end.
+// answer, keys queued for the next present), and the rest goes on to its end. When the frames after
+// the next are known to change nothing, the rest goes on past them, until input comes.
 void SdlDevice::Rest(int64_t until) {
   // A connection that stays readable with nothing for SDL to take must not keep the rest awake.
   constexpr int kMostWakesInARest = 16;
   resting_ = true;
   router_.DispatchAtNextPresent(true);
   int wakes = 0;
-  while (wait_.WaitUntil(until)) {
-    PumpEvents();
-    if (++wakes == kMostWakesInARest) {
-      wait_.ForgetWindow();
-    }
+  const live::RestPlan::At at = plan_.Rest(
+      until, NothingWaits(), [this](int64_t end) { return wait_.WaitUntil(end); },
+      [this, &wakes] {
+        PumpEvents();
+        if (++wakes == kMostWakesInARest) {
+          wait_.ForgetWindow();
+        }
+      },
+      MonotonicNanos);
+  router_.DispatchAtNextPresent(false);
+  resting_ = false;
+  if (at == live::RestPlan::At::Child) {
+    return;  // this is the copy that runs ahead: back to the game at once, touching nothing
   }
   if (wakes >= kMostWakesInARest && window_.IsCreated()) {
     wait_.WatchWindow(SDL_GetWindowFromID(window_.Id()));
   }
-  router_.DispatchAtNextPresent(false);
-  resting_ = false;
+}
+
+// Whether the coming frames can be run ahead: nothing waits to be taken, no key is held, no
+// gamepad is open (its input comes by SDL's pump alone) and nothing of the desktop's own is due.
+bool SdlDevice::NothingWaits() {
+  return window_.IsCreated() && !closeRequested_ && router_.Idle() && !controllers_.AnyOpen() &&
+         !notices_.BoxesWait() && titleFlash_.empty() && !wait_.DisplayMayHaveEvents() &&
+         SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0;
 }
 
 // ---- files --------------------------------------------------------------------------------------
@@ -340,6 +356,7 @@ void SdlDevice::EmitKey(bool down, short virtualKey) {
   if (MainWindow() == nullptr) {
     return;  // no window to take it
   }
+  plan_.Forget();
   QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), 0);
   recorder_.Key(DispatchingCopy(), down, virtualKey);
 }
@@ -353,6 +370,7 @@ void SdlDevice::Close() {
     return;
   }
   closeRequested_ = true;
+  plan_.Forget();
   recorder_.Close(DispatchingCopy());
   RequestClose();
 }
@@ -443,13 +461,24 @@ void SdlDevice::PumpEvents() {
   if (!sdlStarted_) {
     return;
   }
+  int displayMayHave = -1;  // asked once a pump at most
+  const auto mayHave = [this, &displayMayHave] {
+    if (displayMayHave < 0) {
+      displayMayHave = wait_.DisplayMayHaveEvents() ? 1 : 0;
+    }
+    return displayMayHave == 1;
+  };
+  if (!resting_ && !plan_.PresentTakesInput([&] {
+        return mayHave() || SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+      })) {
+    return;  // a present before, on the grid, the input that waits: a later one takes it
+  }
   // SDL's pump reads the display connection four times over and polls for gamepads coming and
   // going, the most a frame at rest costs. So it runs when the connection holds something, while a
   // gamepad is open (its state is read in the pump), and every few frames for one plugged in;
   // what SDL or another thread queues meanwhile waits in SDL's queue for the drain below.
   constexpr int kPumpAtLeastEvery = 8;
-  if (controllers_.AnyOpen() || ++presentsUnpumped_ >= kPumpAtLeastEvery ||
-      wait_.DisplayMayHaveEvents()) {
+  if (controllers_.AnyOpen() || ++presentsUnpumped_ >= kPumpAtLeastEvery || mayHave()) {
     SDL_PumpEvents();
     presentsUnpumped_ = 0;
   }

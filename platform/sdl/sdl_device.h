@@ -15,6 +15,7 @@
 #include "platform/sdl/event_wait.h"
 #include "platform/live/display/display_copy.h"
 #include "platform/live/clock/frame_clock.h"
+#include "platform/live/clock/look_ahead.h"
 #include "platform/live/display/frame_memory.h"
 #include "platform/sdl/input.h"
 #include "platform/sdl/instance.h"
@@ -82,6 +83,9 @@ class SdlDevice : public Device {
   // How the game thread rested: once a frame until the next may begin, and how often it woke early
   // for input, window events or a second copy's request.
   const live::FrameClock& Clock() const { return clock_; }
+  // How the game thread rested past frames that change nothing, found by running them ahead.
+  const live::RestPlan& Plan() const { return plan_; }
+  live::RestPlan& Plan() { return plan_; }
   uint64_t EarlyWakes() const { return wait_.EarlyWakes(); }
 
   // Says what a player must know, once: `line` on stderr, and a message box of its own that leads
@@ -127,6 +131,7 @@ class SdlDevice : public Device {
 
  private:
   void Rest(int64_t until);
+  bool NothingWaits();
   int DispatchingCopy() const;
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key, bool down);
@@ -145,9 +150,10 @@ class SdlDevice : public Device {
   bool sdlStarted_ = false;
   EventWait wait_;
   live::FrameClock clock_;
+  live::DisplayCopy display_;
+  live::RestPlan plan_;
   bool resting_ = false;  // input that comes now is dispatched in the next copy's present
   int presentsUnpumped_ = 0;  // pumps that left SDL's own pump out
-  live::DisplayCopy display_;
   DesktopWindow window_;
   HWND shownWindow_ = nullptr;  // the game window the SDL window stands for
   bool closeRequested_ = false;

@@ -36,6 +36,13 @@ int64_t FrameClock::FramesBehind() const {
 
 uint32_t FrameClock::Read() {
   int64_t now = now_();
+  const uint32_t value = Reading(&now);
+  lastHost_ = now;
+  return value;
+}
+
+uint32_t FrameClock::Reading(int64_t* host) {
+  int64_t& now = *host;
   if (!anchored_) {
     // The grid's millisecond 0 is the host's: readings look like an uptime.
     anchored_ = true;
@@ -55,8 +62,11 @@ uint32_t FrameClock::Read() {
       restUntil_(moment);
       now = now_();
     }
-    if (now - std::max(moment, excusedUntil_) > kStallNanoseconds) {
-      // Far behind by no choice of the device: this frame begins now, the next 31 ms on.
+    const int64_t late = now - std::max(moment, excusedUntil_);
+    const int64_t unread = now - std::max(lastHost_, excusedUntil_);
+    if (late > kFarBehindNanoseconds || (late > 0 && unread > kStallNanoseconds)) {
+      // Behind by no choice of the device, after a stall or far: this frame begins now, the next
+      // 31 ms on.
       ++restarts_;
       offset_ += (FloorMillis(now) - FloorMillis(moment)) * kNanosPerMilli;
     }

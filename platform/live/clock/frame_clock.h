@@ -9,8 +9,9 @@
 // next frame's moment on the grid and answers mark + 31, which ends the wait at once; the mark read
 // next gets the same value. A rest that wakes late, or a frame that runs long, starts its frame
 // late but the next one still on the grid, so the frames average 31.000 ms. A host that fell far
-// behind without meaning to (a suspended machine, a stopped process, a throttled page) starts the
-// grid afresh from now instead of racing through what it missed; a device that rests past frames
+// behind without meaning to (a suspended machine, a stopped process, a throttled page: no reading
+// for 250 ms, or a second behind in all) starts the grid afresh from now instead of racing through
+// what it missed; a device that rests past frames
 // on purpose (it knows they change nothing) says so with ExcuseUntil, and on waking the clock
 // hands it those frames at once, each with its grid reading. Other polling (before the first
 // frame) is held to two readings a millisecond, the third resting until the next one begins.
@@ -25,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace platform::live {
 
@@ -32,9 +34,10 @@ namespace platform::live {
 constexpr uint32_t kLoopPeriodMilliseconds = 30;
 // So on the grid frames are this far apart.
 constexpr uint32_t kGridMilliseconds = kLoopPeriodMilliseconds + 1;
-// A frame that would begin later than this past its grid moment (and past any rest the device
-// chose) starts the grid afresh.
+// A frame that would begin late after the host went this long without a reading (beyond any rest
+// the device chose), or this far behind its grid moment at all, starts the grid afresh.
 constexpr int64_t kStallNanoseconds = 250 * int64_t{1000000};
+constexpr int64_t kFarBehindNanoseconds = 1000 * int64_t{1000000};
 
 class FrameClock {
  public:
@@ -44,12 +47,21 @@ class FrameClock {
   using RestUntil = std::function<void(int64_t nanoseconds)>;
 
   FrameClock(Now now, RestUntil restUntil);
+  // This clock as it stands, reading another host clock from here on.
+  FrameClock Rehosted(Now now, RestUntil restUntil) const {
+    FrameClock copy = *this;
+    copy.now_ = std::move(now);
+    copy.restUntil_ = std::move(restUntil);
+    return copy;
+  }
 
   // Milliseconds of the game's clock, 32 bits, wrapping like the device's uptime.
   uint32_t Read();
   // A display copy ended: the frame whose start the last reading marked has been presented.
   void CopyEnded();
 
+  // The host's clock, read as this clock reads it.
+  int64_t HostNow() const { return now_(); }
   // Whether the game's frames have begun (a mark was read).
   bool Started() const { return anchored_; }
   // Host-clock moments: where the frame under way began on the grid, and where the next may begin.
@@ -63,6 +75,8 @@ class FrameClock {
   // The device rests on purpose until `nanoseconds` (the frames before it change nothing): frames
   // that begin late because of it are no stall.
   void ExcuseUntil(int64_t nanoseconds);
+  // Whether the frame under way is one the device rested past on purpose, run on waking.
+  bool RestedPast() const { return FrameMoment() < excusedUntil_; }
 
   uint64_t FrameRests() const { return frameRests_; }
   uint64_t MillisecondRests() const { return millisecondRests_; }
@@ -70,6 +84,7 @@ class FrameClock {
 
  private:
   int64_t WallOf(int64_t gridMillis) const;
+  uint32_t Reading(int64_t* host);  // `host`: now, and after any rest
 
   Now now_;
   RestUntil restUntil_;
@@ -82,6 +97,7 @@ class FrameClock {
   int64_t began_ = 0;       // the grid reading that began the frame under way
   int64_t frameBegan_ = 0;  // the host moment it was answered
   int64_t excusedUntil_ = INT64_MIN;
+  int64_t lastHost_ = INT64_MIN;  // the host's clock as the last reading was answered
   uint64_t frameRests_ = 0;
   uint64_t millisecondRests_ = 0;
   uint64_t restarts_ = 0;

@@ -13,6 +13,18 @@ bool KeyRouter::Held(short virtualKey) const {
   return false;
 }
 
+bool KeyRouter::Idle() const {
+  if (!held_.empty()) {
+    return false;
+  }
+  for (const auto& [virtualKey, waiting] : waiting_) {
+    if (!waiting.changes.empty()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void KeyRouter::Down(int64_t source, short virtualKey) {
   if (virtualKey == 0) {
     return;

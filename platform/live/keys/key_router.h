@@ -35,6 +35,8 @@ class KeyRouter {
   // input while its clock rests between frames) rather than being dispatched by the present
   // under way.
   void DispatchAtNextPresent(bool next) { nextPresent_ = next; }
+  // No source holds a key and nothing is held back: the coming presents pass nothing on.
+  bool Idle() const;
 
   static int64_t KeyboardSource(int scancode) { return static_cast<int64_t>(scancode); }
   // Controller sources carry the instance id in their upper bits, so one mask finds them all.
