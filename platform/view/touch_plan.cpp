@@ -17,16 +17,16 @@ constexpr int kRowReach = 8;
 }  // namespace
 
 void TouchPlan::Tap(const GameView& view, int x, int y) {
-  goal_ = Goal::None;
+  Plan plan;
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) {
     return;
   }
   switch (view.screen) {
     case Shown::Title:
-      goal_ = Goal::Start;
+      plan.goal = Goal::Start;
       break;
     case Shown::Help:
-      goal_ = Goal::Back;
+      plan.goal = Goal::Back;
       break;
     case Shown::LevelSelect: {
       if (y < kFirstRowTop - kRowReach) {
@@ -35,21 +35,22 @@ void TouchPlan::Tap(const GameView& view, int x, int y) {
       const int row = (y - (kFirstRowTop - kRowReach)) / kRowPitch;
       const int32_t level = view.chosenLevel - kMiddleRow + row;
       if (row < kListRows && level >= 0 && level < view.levelsShown) {
-        goal_ = Goal::Level;
-        level_ = level;
+        plan.goal = Goal::Level;
+        plan.level = level;
       }
       break;
     }
     case Shown::Play:
       if (view.outcome != Outcome::Playing) {
-        goal_ = Goal::Back;
+        plan.goal = Goal::List;
       } else if (y < kBoardCells * kCellPixels) {
-        goal_ = Goal::Cell;
-        column_ = x / kCellPixels;
-        row_ = y / kCellPixels;
+        plan.goal = Goal::Cell;
+        plan.column = x / kCellPixels;
+        plan.row = y / kCellPixels;
       }
       break;
   }
+  Add(plan);
 }
 
 void TouchPlan::TapCell(const GameView& view, int column, int row) {
@@ -69,24 +70,52 @@ void TouchPlan::TapLevel(const GameView& view, int32_t level) {
 }
 
 void TouchPlan::Swipe(PlanKey arrow) {
-  goal_ = Goal::Arrow;
-  arrow_ = arrow;
+  Plan plan;
+  plan.goal = Goal::Arrow;
+  plan.arrow = arrow;
+  Add(plan);
+}
+
+void TouchPlan::Add(const Plan& plan) {
+  if (plan.goal == Goal::None) {
+    return;
+  }
+  if (now_.goal == Goal::None && waitingCount_ == 0) {
+    now_ = plan;
+  } else if (waitingCount_ < kWaiting) {
+    waiting_[waitingCount_++] = plan;
+  }
+}
+
+void TouchPlan::Cancel() {
+  now_.goal = Goal::None;
+  waitingCount_ = 0;
 }
 
 PlanKey TouchPlan::Hand(PlanKey key, int copies, bool last) {
   handedAny_ = true;
   handedAt_ = copies;
   if (last) {
-    goal_ = Goal::None;
+    now_.goal = Goal::None;
   }
   return key;
 }
 
 PlanKey TouchPlan::Next(const GameView& view, int copies) {
-  if (goal_ == Goal::None || (handedAny_ && copies - handedAt_ < 2)) {
+  if (handedAny_ && copies - handedAt_ < 2) {
     return PlanKey::None;
   }
-  switch (goal_) {
+  if (now_.goal == Goal::None) {
+    if (waitingCount_ == 0) {
+      return PlanKey::None;
+    }
+    now_ = waiting_[0];
+    for (std::size_t i = 1; i < waitingCount_; ++i) {
+      waiting_[i - 1] = waiting_[i];
+    }
+    --waitingCount_;
+  }
+  switch (now_.goal) {
     case Goal::None:
       break;
     case Goal::Start:
@@ -95,18 +124,27 @@ PlanKey TouchPlan::Next(const GameView& view, int copies) {
       }
       break;
     case Goal::Back:
-      if (view.screen == Shown::Help || view.screen == Shown::Play) {
+      if (view.screen == Shown::Help) {
+        return Hand(PlanKey::B, copies, true);
+      }
+      break;
+    case Goal::List:
+      // B leaves a finished level for the title, and B there opens the level list.
+      if (view.screen == Shown::Play && view.outcome != Outcome::Playing) {
+        return Hand(PlanKey::B, copies, false);
+      }
+      if (view.screen == Shown::Title) {
         return Hand(PlanKey::B, copies, true);
       }
       break;
     case Goal::Arrow:
-      return Hand(arrow_, copies, true);
+      return Hand(now_.arrow, copies, true);
     case Goal::Level:
       if (view.screen != Shown::LevelSelect) {
         break;
       }
-      if (view.chosenLevel != level_) {
-        return Hand(view.chosenLevel < level_ ? PlanKey::Down : PlanKey::Up, copies, false);
+      if (view.chosenLevel != now_.level) {
+        return Hand(view.chosenLevel < now_.level ? PlanKey::Down : PlanKey::Up, copies, false);
       }
       return Hand(PlanKey::B, copies, true);
     case Goal::Cell:
@@ -116,15 +154,15 @@ PlanKey TouchPlan::Next(const GameView& view, int copies) {
       if (view.selectorMoving) {
         return PlanKey::None;
       }
-      if (view.selectorColumn != column_) {
-        return Hand(view.selectorColumn < column_ ? PlanKey::Right : PlanKey::Left, copies, false);
+      if (view.selectorColumn != now_.column) {
+        return Hand(view.selectorColumn < now_.column ? PlanKey::Right : PlanKey::Left, copies, false);
       }
-      if (view.selectorRow != row_) {
-        return Hand(view.selectorRow < row_ ? PlanKey::Down : PlanKey::Up, copies, false);
+      if (view.selectorRow != now_.row) {
+        return Hand(view.selectorRow < now_.row ? PlanKey::Down : PlanKey::Up, copies, false);
       }
       return Hand(PlanKey::Start, copies, true);
   }
-  goal_ = Goal::None;  // the screen is no longer the one the finger aimed at
+  now_.goal = Goal::None;  // the screen is no longer the one the finger aimed at; the next waits
   return PlanKey::None;
 }
 

@@ -3,6 +3,7 @@
 // session played by touch replays headless to the same frames.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/view/game_view.h"
@@ -16,10 +17,13 @@ class TouchPlan {
   static constexpr int kScreenWidth = 176;
   static constexpr int kScreenHeight = 220;
 
-  // A tap at (x, y) in the screen's pixels. The title starts the game (B); a level in the list is
-  // brought to the middle row (Up or Down, one row a tap) and started (B); a board cell gets the
-  // selector (the arrows, one cell a tap) and is flipped (Start); the help screen and a finished
-  // level go back (B). Anything else is no key at all. A new touch replaces a plan not done.
+  // A tap at (x, y) in the screen's pixels, aimed at what the view shows now. The title starts the
+  // game (B); a level in the list is brought to the middle row (Up or Down, one row a tap) and
+  // started (B); a board cell gets the selector (the arrows, one cell a tap) and is flipped
+  // (Start); the help screen goes back to play (B); a finished level goes to the level list (B to
+  // the title, B again). Anything else is no key at all. A touch made while an earlier one is
+  // being played waits for it: touches are played in the order they were made (up to kWaiting
+  // waiting; more are dropped).
   void Tap(const GameView& view, int x, int y);
   // A board cell or a level named rather than touched (the page's grid and list, a screen
   // reader's double tap): the same keys as a tap on it, whichever rows the list shows now.
@@ -27,8 +31,10 @@ class TouchPlan {
   void TapLevel(const GameView& view, int32_t level);
   // A swipe is one tap of its arrow.
   void Swipe(PlanKey arrow);
-  void Cancel() { goal_ = Goal::None; }
-  bool Busy() const { return goal_ != Goal::None; }
+  void Cancel();
+  bool Busy() const { return now_.goal != Goal::None || waitingCount_ > 0; }
+
+  static constexpr std::size_t kWaiting = 8;
 
   // Called once a frame, after its present, with the count of display copies: the key to tap now.
   // A tap's key-up reaches the game a frame after its key-down, so the next key waits until the
@@ -36,14 +42,20 @@ class TouchPlan {
   PlanKey Next(const GameView& view, int copies);
 
  private:
-  enum class Goal { None, Start, Back, Arrow, Level, Cell };
+  enum class Goal { None, Start, Back, List, Arrow, Level, Cell };
+  struct Plan {
+    Goal goal = Goal::None;
+    PlanKey arrow = PlanKey::None;
+    int32_t level = 0;
+    int32_t column = 0;
+    int32_t row = 0;
+  };
+  void Add(const Plan& plan);
   PlanKey Hand(PlanKey key, int copies, bool last);
 
-  Goal goal_ = Goal::None;
-  PlanKey arrow_ = PlanKey::None;
-  int32_t level_ = 0;
-  int32_t column_ = 0;
-  int32_t row_ = 0;
+  Plan now_;                   // the touch being played
+  Plan waiting_[kWaiting];     // the touches after it, oldest first
+  std::size_t waitingCount_ = 0;
   bool handedAny_ = false;
   int handedAt_ = 0;
 };

@@ -109,7 +109,7 @@ TEST(TouchPlan, TapsAreTheKeysAPlayerWouldPress) {
       {"the status bar's top pixel is no cell", On(Shown::Play), 0, 176, "."},
       {"the board's last column", On(Shown::Play), 175, 0, "RRRRRRRS."},
       {"past the last column is nothing", On(Shown::Play), 176, 0, "."},
-      {"a finished level goes back to the title", solved, 88, 88, "B."},
+      {"a finished level goes to the level list: B to the title, B again", solved, 88, 88, "BB."},
       {"help goes back to play", On(Shown::Help), 88, 88, "B."},
       {"outside the screen is nothing", On(Shown::Title), 176, 100, "."},
       {"the screen's last pixel row starts the game", On(Shown::Title), 175, 219, "B."},
@@ -157,6 +157,70 @@ TEST(TouchPlan, WaitsWhileTheSelectorMovesAndDropsAPlanWhenTheScreenChanges) {
   plan.Swipe(PlanKey::Left);
   EXPECT_EQ(plan.Next(view, 30), PlanKey::Left);
   EXPECT_FALSE(plan.Busy());
+}
+
+// Touches made while an earlier one is played wait their turn, each aimed at what the screen
+// showed when it was made.
+TEST(TouchPlan, TouchesMadeDuringAWalkArePlayedInOrder) {
+  struct Later {
+    int atCopy;    // when the touch is made
+    bool swipe;
+    int x, y;      // the tap's point, or x the swipe's arrow
+  };
+  struct Sequence {
+    const char* name;
+    GameView view;
+    Later touches[3];
+    const char* keys;
+  };
+  GameView listTop = On(Shown::LevelSelect);
+  listTop.chosenLevel = 0;
+  const Sequence sequences[] = {
+      {"cell (7, 7), then cell (0, 0) in the walk: both flip", On(Shown::Play),
+       {{0, false, 7 * 22 + 5, 7 * 22 + 5}, {10, false, 5, 5}, {-1, false, 0, 0}},
+       "RRRRRRRDDDDDDDSLLLLLLLUUUUUUUS."},
+      {"a swipe in the walk comes after it", On(Shown::Play),
+       {{0, false, 2 * 22, 0}, {2, true, static_cast<int>(PlanKey::Down), 0}, {-1, false, 0, 0}},
+       "RRSD."},
+      {"a level row tapped in the list's walk is the level shown when it was tapped", listTop,
+       {{0, false, 20, 38 + 4 * 33}, {1, false, 20, 38 + 3 * 33}, {-1, false, 0, 0}},
+       "DDB."},  // the second tap's level 1 waits, and goes: the first started its level
+      {"a tap on nothing in the walk changes nothing", On(Shown::Play),
+       {{0, false, 3 * 22, 0}, {2, false, 88, 200}, {-1, false, 0, 0}},
+       "RRRS."},
+  };
+  static const PlanKey kArrows[] = {PlanKey::Up, PlanKey::Down, PlanKey::Left, PlanKey::Right};
+  for (const Sequence& c : sequences) {
+    GameView view = c.view;
+    TouchPlan plan;
+    std::string keys;
+    for (int copies = 0; copies < 2 * 40 && keys.size() < std::string(c.keys).size(); ++copies) {
+      for (const Later& touch : c.touches) {
+        if (touch.atCopy != copies) continue;
+        if (touch.swipe) {
+          plan.Swipe(kArrows[touch.x - static_cast<int>(PlanKey::Up)]);
+        } else {
+          plan.Tap(view, touch.x, touch.y);
+        }
+      }
+      const PlanKey key = plan.Next(view, copies);
+      if (copies % 2 == 0) keys += Name(key);
+      Apply(&view, key);
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_FALSE(plan.Busy()) << c.name;
+  }
+}
+
+TEST(TouchPlan, CancelDropsTheTouchesWaitingToo) {
+  GameView view = On(Shown::Play);
+  TouchPlan plan;
+  plan.Tap(view, 3 * 22, 0);
+  plan.Tap(view, 0, 3 * 22);
+  EXPECT_EQ(plan.Next(view, 0), PlanKey::Right);
+  plan.Cancel();
+  EXPECT_FALSE(plan.Busy());
+  EXPECT_EQ(plan.Next(view, 2), PlanKey::None);
 }
 
 }  // namespace

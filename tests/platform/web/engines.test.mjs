@@ -166,7 +166,7 @@ for (const name of ENGINES) {
       }));
 
     const touchWay = () => (engine.lacks.touch ? ` (${engine.lacks.touch})` : '');
-    test(`${name}: touch: the pad's B, then a tap on the list's bottom row and on a cell${name === 'webkit' ? ', without the pad' : ''}`, () =>
+    test(`${name}: touch: the pad's B, then taps on the list's bottom row and on cells, one during another's walk${name === 'webkit' ? ', without the pad' : ''}`, () =>
       withProfile({ viewport: { width: 390, height: 844 }, ratio: 2, touch: true }, async (profile) => {
         const tab = await profile.open(site.url);
         await waitForCopies(tab, 6);
@@ -200,12 +200,21 @@ for (const name of ENGINES) {
         await fingerAt(onScreen(3 * 22 + 11, 2 * 22 + 11));  // cell (3, 2): Right three times, Down twice, Start
         keys.push('right', 'right', 'right', 'down', 'down', 'start');
         await rest(50);
+        // Cell (7, 7), and (0, 0) while the selector is still on its way: both flip, in turn.
+        await fingerAt(onScreen(7 * 22 + 11, 7 * 22 + 11));
+        await sleep(300);
+        await fingerAt(onScreen(11, 11));
+        keys.push('right', 'right', 'right', 'right', 'down', 'down', 'down', 'down', 'down', 'start');
+        keys.push('left', 'left', 'left', 'left', 'left', 'left', 'left', 'up', 'up', 'up', 'up', 'up', 'up', 'up', 'start');
+        await rest(150);
         const script = await tab.script();
         assert.deepEqual(script.split('\n').filter((line) => / down /.test(line)).map((line) => line.split(' ')[2]),
           keys, `the keys of the taps${touchWay()}: ${script}`);
         const trace = assertMatchesHeadless(assert, script, captures);
         const end = trace.get(captures[2].frame);
         assert.deepEqual([end.level, end.selector[0], end.selector[1], end.flips], [4, 66, 44, 1], 'cell (3, 2) of level 4 flipped');
+        const last = trace.get(captures[3].frame);
+        assert.deepEqual([last.selector[0], last.selector[1], last.flips], [0, 0, 3], 'cells (7, 7) and (0, 0) flipped');
         assert.deepEqual(await tab.errors(), []);
       }));
   });
