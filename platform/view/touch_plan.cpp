@@ -56,16 +56,15 @@ void TouchPlan::Tap(const GameView& view, int x, int y) {
 void TouchPlan::TapCell(const GameView& view, int column, int row) {
   if (column >= 0 && column < kBoardCells && row >= 0 && row < kBoardCells) {
     Tap(view, column * kCellPixels + kCellPixels / 2, row * kCellPixels + kCellPixels / 2);
-  } else {
-    goal_ = Goal::None;
   }
 }
 
 void TouchPlan::TapLevel(const GameView& view, int32_t level) {
-  goal_ = Goal::None;
   if (view.screen == Shown::LevelSelect && level >= 0 && level < view.levelsShown) {
-    goal_ = Goal::Level;
-    level_ = level;
+    Plan plan;
+    plan.goal = Goal::Level;
+    plan.level = level;
+    Add(plan);
   }
 }
 
@@ -110,7 +109,7 @@ PlanKey TouchPlan::Next(const GameView& view, int copies) {
       return PlanKey::None;
     }
     now_ = waiting_[0];
-    for (std::size_t i = 1; i < waitingCount_; ++i) {
+    for (int i = 1; i < waitingCount_; ++i) {
       waiting_[i - 1] = waiting_[i];
     }
     --waitingCount_;

@@ -3,7 +3,6 @@
 // session played by touch replays headless to the same frames.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "platform/view/game_view.h"
@@ -34,7 +33,7 @@ class TouchPlan {
   void Cancel();
   bool Busy() const { return now_.goal != Goal::None || waitingCount_ > 0; }
 
-  static constexpr std::size_t kWaiting = 8;
+  static constexpr int kWaiting = 8;
 
   // Called once a frame, after its present, with the count of display copies: the key to tap now.
   // A tap's key-up reaches the game a frame after its key-down, so the next key waits until the
@@ -55,7 +54,7 @@ class TouchPlan {
 
   Plan now_;                   // the touch being played
   Plan waiting_[kWaiting];     // the touches after it, oldest first
-  std::size_t waitingCount_ = 0;
+  int waitingCount_ = 0;
   bool handedAny_ = false;
   int handedAt_ = 0;
 };
