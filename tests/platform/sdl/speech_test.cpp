@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "game/frame_loop.h"
 #include "game/play_screen.h"
 #include "platform/sdl/speech.h"
@@ -97,7 +101,16 @@ TEST(Speech, WhereItCannotBeHeardOpenSaysWhy) {
   for (const Case& c : cases) {
     Speech speech;
     std::string why;
-    EXPECT_FALSE(speech.Open(&why, c.library)) << c.what;
+#if defined(__SANITIZE_ADDRESS__)
+    // libspeechd 0.11 leaks a part of its message when it cannot connect (126 bytes, once a
+    // failed open); the game opens speech once.
+    __lsan_disable();
+#endif
+    const bool opened = speech.Open(&why, c.library);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    EXPECT_FALSE(opened) << c.what;
     EXPECT_NE(why.find(c.said), std::string::npos) << c.what << ": " << why;
     EXPECT_FALSE(speech.IsOpen());
     speech.Say("nobody hears this");  // and nothing breaks
