@@ -35,12 +35,20 @@ constexpr const char* kStrace = "/usr/bin/strace";
 
 bool HaveStrace() { return access(kStrace, X_OK) == 0; }
 
+// A sanitizer build's leak check cannot run under a tracer: it is left out of the traced runs.
+void WithoutLeakCheck() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string all = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+  setenv("ASAN_OPTIONS", all.c_str(), 1);
+}
+
 #define NEED_STRACE()                                                                 \
   do {                                                                                \
     if (!HaveStrace()) {                                                              \
       if (std::getenv("RZ_REQUIRE_TOOLS")) FAIL() << "strace is not installed";       \
       GTEST_SKIP() << "strace is not installed; ./test installs it and runs this test"; \
     }                                                                                 \
+    WithoutLeakCheck();                                                               \
   } while (0)
 
 struct Pair {
@@ -202,16 +210,28 @@ TEST(Interrupted, AFolderSwappedDuringBuildsNeverGetsAMixedPack) {
 // A run killed while it writes leaves its temporary; the next run that writes the same output
 // removes it, and leaves the temporary of a run still writing.
 TEST(Interrupted, ALaterRunRemovesTheTemporariesOfAKilledOneOnly) {
-  NEED_STRACE();
   GameRoot root;
   TempDir out;
   const std::string trace = out.File("session.trace");
-  // Killed at its first write: the trace's temporary is there, half written.
-  const RunResult killed =
-      RunProgram({kStrace, "-f", "-qq", "-o", "/dev/null", "-e", "inject=write:signal=KILL:when=1",
-                  GameBinary(), "--headless", "--root", root.Path(), "--frames", "40", "--trace",
-                  trace});
-  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+  // Killed once its trace's temporary is there: a run far too long to end first.
+  const std::vector<std::string> argv = {GameBinary(), "--headless", "--root",  root.Path(),
+                                         "--frames",   "1000000",    "--trace", trace};
+  const pid_t run = fork();
+  if (run == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (NamesIn(out.Path()).empty() && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  kill(run, SIGKILL);
+  waitpid(run, nullptr, 0);
   std::set<std::string> left = NamesIn(out.Path());
   ASSERT_EQ(left.size(), 1u);
   const std::string leftover = *left.begin();
