@@ -1,10 +1,11 @@
 // The desktop game's cost: runs the real game on the SDL device for some seconds, on the title
-// screen at rest, in play with no key held or in play with the selector moving, and reports the process's CPU share
-// (getrusage: every thread, user and system), its wake-ups (the voluntary and involuntary context
-// switches of every thread, from /proc, and of the game's thread alone) and the frame period
-// measured between display copies. Keys reach the game as SDL events, as a player's do. Goals: at
-// rest 0.3 % of one core and 40 wake-ups a second of the game's thread at most, moving 1.5 %; a
-// median period of 31 ms in both scenes.
+// screen at rest, in play with no key held or in play with the selector moving, and reports the
+// process's CPU share (getrusage: every thread, user and system, and the copies that ran ahead),
+// its wake-ups (the voluntary and involuntary context switches of every thread, from /proc, and of
+// those copies), its rests, runs ahead and the audio device's rests, and the frame period on the
+// grid between the frames presented at their moment. Keys reach the game as SDL events, as a
+// player's do. Goals: on the title at most 1 wake-up a second and 0.03 % of a core, in play with
+// no key held 2.5 and 0.05 %, moving no more than a peer puzzle moving (1.2 %); 31.000 ms frames.
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <time.h>
 #include <limits.h>
 #include <algorithm>
+#include <map>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -31,11 +33,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Every thread's, and the copies that ran ahead (children, counted once reaped).
 double CpuSeconds() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
+
+uint64_t ChildSwitches() {
   rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<uint64_t>(usage.ru_nvcsw + usage.ru_nivcsw);
 }
 
 // Context switches, voluntary and involuntary, of one thread of this process.
@@ -56,8 +69,9 @@ uint64_t SwitchesOf(const std::string& task) {
 }
 
 struct Wakeups {
-  uint64_t all = 0;   // every thread's, those that ended meanwhile left out
-  uint64_t game = 0;  // the game's thread: the main one
+  std::map<std::string, uint64_t> threads;  // each thread's, by its id
+  uint64_t children = 0;                   // the copies that ran ahead, once reaped
+  uint64_t game = 0;                       // the game's thread: the main one
 };
 
 Wakeups CountWakeups() {
@@ -65,12 +79,25 @@ Wakeups CountWakeups() {
   if (DIR* tasks = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(tasks)) {
       if (entry->d_name[0] == '.') continue;
-      counted.all += SwitchesOf(entry->d_name);
+      counted.threads[entry->d_name] = SwitchesOf(entry->d_name);
     }
     closedir(tasks);
   }
   counted.game = SwitchesOf(std::to_string(getpid()));
+  counted.children = ChildSwitches();
   return counted;
+}
+
+// Wake-ups from `start` to `end` of every thread (one that began meanwhile counts from 0; one that
+// ended meanwhile, such as the audio thread of a device put to rest, is counted up to `start`
+// only) and of the copies that ran ahead.
+uint64_t AllWakeupsBetween(const Wakeups& start, const Wakeups& end) {
+  uint64_t all = end.children - start.children;
+  for (const auto& [thread, count] : end.threads) {
+    auto before = start.threads.find(thread);
+    all += count - (before == start.threads.end() ? 0 : before->second);
+  }
+  return all;
 }
 
 double ThreadCpuSeconds() {
@@ -100,6 +127,7 @@ double RestFloorShare(int seconds) {
 void Usage(FILE* out) {
   std::fputs(
       "Usage: razezade-bench-desktop [--scene title|still|play] [--seconds N] [--sound] [--scale N]\n"
+      "                              [--no-look-ahead]\n"
       "\n"
       "Runs the game in a window (an X display is needed: Xvfb will do) and reports the CPU share\n"
       "of the game's process and its frame period.\n"
@@ -109,7 +137,8 @@ void Usage(FILE* out) {
       "               events)\n"
       "  --seconds N  how long to measure, after a one-second warm-up (default 10)\n"
       "  --sound      open the audio device as the game normally does (default: muted)\n"
-      "  --scale N    window scale (default 3)\n",
+      "  --scale N    window scale (default 3)\n"
+      "  --no-look-ahead  wake for every frame, as before the desktop ran frames ahead\n",
       out);
 }
 
@@ -172,6 +201,7 @@ void PlayKeys(int copy, bool moving) {
 
 int main(int argc, char** argv) {
   int seconds = 10;
+  bool lookAhead = true;
   std::string scene = "title";
   platform::sdl::DesktopOptions options;
   options.mute = true;
@@ -193,6 +223,8 @@ int main(int argc, char** argv) {
       options.scale = std::atoi(argv[++i]);
     } else if (option == "--sound") {
       options.mute = false;
+    } else if (option == "--no-look-ahead") {
+      lookAhead = false;
     } else {
       std::fprintf(stderr, "razezade-bench-desktop: bad option '%s'\n", option.c_str());
       Usage(stderr);
@@ -230,18 +262,36 @@ int main(int argc, char** argv) {
   options.root = dir + "/root";
 
   std::vector<Clock::time_point> copies;
+  // Each copy's frame on the host's clock as presented and on the grid, and whether it was drawn.
+  struct Shown {
+    int copy;
+    int64_t presented;
+    int64_t moment;
+    bool drawn;
+  };
+  std::vector<Shown> shown;
+  uint64_t lastDraws = 0;
+  uint64_t runsStart = 0;
+  uint64_t restedStart = 0;
+  uint64_t audioRestsStart = 0;
   Clock::time_point measureStart;
   double cpuStart = 0;
   double cpuUsed = 0;
   double wall = 0;
   uint64_t drawsStart = 0;
   Wakeups wakeupsStart;
-  Wakeups wakeups;
+  uint64_t wakeupsAll = 0;
+  uint64_t wakeupsGame = 0;
   uint64_t frameRestsStart = 0;
   uint64_t frameRests = 0;
   uint64_t earlyWakesStart = 0;
   uint64_t earlyWakes = 0;
   uint64_t draws = 0;
+  uint64_t runs = 0;
+  uint64_t runsFailed = 0;
+  uint64_t rested = 0;
+  uint64_t audioRests = 0;
+  uint64_t longestReady = 0;
   bool measuring = false;
   bool done = false;
   int exitCode = 0;
@@ -256,6 +306,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     Clock::time_point started = Clock::now();
+    device.Plan().Enable(lookAhead);
     device.onCopyEnded = [&](int copy) {
       Clock::time_point now = Clock::now();
       if (done) return;
@@ -268,18 +319,30 @@ int main(int argc, char** argv) {
         wakeupsStart = CountWakeups();
         frameRestsStart = device.Clock().FrameRests();
         earlyWakesStart = device.EarlyWakes();
+        runsStart = device.Plan().RunsAhead();
+        restedStart = device.Plan().FramesRestedPast();
+        audioRestsStart = device.Audio().Rests();
+        lastDraws = device.Window().Draws();
       }
       if (!measuring) return;
       copies.push_back(now);
+      const uint64_t drawsNow = device.Window().Draws();
+      shown.push_back({copy, platform::sdl::MonotonicNanos(), device.Clock().FrameMoment(), drawsNow != lastDraws});
+      lastDraws = drawsNow;
       if (now - measureStart >= std::chrono::seconds(seconds)) {
         cpuUsed = CpuSeconds() - cpuStart;
         wall = std::chrono::duration<double>(now - measureStart).count();
         draws = device.Window().Draws() - drawsStart;
         const Wakeups now = CountWakeups();
-        wakeups.all = now.all - wakeupsStart.all;
-        wakeups.game = now.game - wakeupsStart.game;
+        wakeupsAll = AllWakeupsBetween(wakeupsStart, now);
+        wakeupsGame = now.game - wakeupsStart.game;
         frameRests = device.Clock().FrameRests() - frameRestsStart;
         earlyWakes = device.EarlyWakes() - earlyWakesStart;
+        runs = device.Plan().RunsAhead() - runsStart;
+        runsFailed = device.Plan().RunsFailed();
+        rested = device.Plan().FramesRestedPast() - restedStart;
+        audioRests = device.Audio().Rests() - audioRestsStart;
+        longestReady = device.Audio().LongestReadyMicros();
         reachedPlay = CurrentScreen == ScreenPlay;
         done = true;
         platform::RequestClose();
@@ -303,29 +366,53 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "razezade-bench-desktop: the play scene never reached the play screen\n");
     return 1;
   }
-  std::vector<double> periods;
-  for (size_t i = 1; i < copies.size(); ++i) {
-    periods.push_back(std::chrono::duration<double, std::milli>(copies[i] - copies[i - 1]).count());
+  // The period on the grid: from the first frame presented at its moment to the last, over the
+  // frames between (those rested past and run on waking are counted, not timed).
+  const Shown* first = nullptr;
+  const Shown* last = nullptr;
+  double latestDrawnMs = 0;
+  int drawn = 0;
+  for (const Shown& frame : shown) {
+    const double lateMs = static_cast<double>(frame.presented - frame.moment) / 1e6;
+    if (lateMs < 2.0) {
+      if (first == nullptr) first = &frame;
+      last = &frame;
+    }
+    if (frame.drawn) {
+      ++drawn;
+      latestDrawnMs = std::max(latestDrawnMs, lateMs);
+    }
   }
-  std::sort(periods.begin(), periods.end());
-  double median = periods[periods.size() / 2];
   double share = 100.0 * cpuUsed / wall;
-  std::printf("%s, %.1f s, %zu frames, %llu window redraws\n",
+  std::printf("%s, %.1f s, %zu frames, %llu window redraws%s\n",
               moving ? "play, selector moving" : play ? "play, no key held" : "title screen", wall,
-              periods.size(),
-              static_cast<unsigned long long>(draws));
-  const double goal = moving ? 1.5 : 0.3;
-  std::printf("cpu: %.2f %% of one core (goal at or under %.1f %%: %.2f x the goal); the floor, a bare "
-              "wake every 31 ms: %.2f %%, so %.2f x the floor\n",
+              shown.size(), static_cast<unsigned long long>(draws),
+              lookAhead ? "" : " (no look-ahead)");
+  const double goal = moving ? 1.2 : play ? 0.05 : 0.03;
+  std::printf("cpu: %.3f %% of one core, copies that ran ahead included (goal at or under %.2f %%: %.2f x the "
+              "goal); the floor, a bare wake every 31 ms: %.3f %%, so %.2f x the floor\n",
               share, goal, share / goal, floorShare, floorShare > 0 ? share / floorShare : 0.0);
-  const double gameWakeups = static_cast<double>(wakeups.game) / wall;
-  std::printf("wake-ups: %.1f a second of the game's thread (goal at or under 40 at rest: %.2f x), "
-              "%.1f of all threads\n",
-              gameWakeups, gameWakeups / 40, static_cast<double>(wakeups.all) / wall);
-  std::printf("rests: %llu to the next frame, %llu woken early (input, window, a second copy)\n",
-              static_cast<unsigned long long>(frameRests),
-              static_cast<unsigned long long>(earlyWakes));
-  std::printf("frame period: median %.2f ms, min %.2f ms, max %.2f ms (goal 31 ms +/- 1)\n", median,
-              periods.front(), periods.back());
+  const double allWakeups = static_cast<double>(wakeupsAll) / wall;
+  const double wakeGoal = moving ? 0 : play ? 2.5 : 1.0;
+  std::printf("wake-ups: %.2f a second of all threads and the copies that ran ahead", allWakeups);
+  if (wakeGoal > 0) std::printf(" (goal at or under %.1f: %.2f x)", wakeGoal, allWakeups / wakeGoal);
+  std::printf(", %.2f of the game's thread\n", static_cast<double>(wakeupsGame) / wall);
+  std::printf("rests: %llu to the next frame, %llu woken early (input, window, a second copy); "
+              "%llu runs ahead (%llu failed in all), %llu frames rested past\n",
+              static_cast<unsigned long long>(frameRests), static_cast<unsigned long long>(earlyWakes),
+              static_cast<unsigned long long>(runs), static_cast<unsigned long long>(runsFailed),
+              static_cast<unsigned long long>(rested));
+  std::printf("sound: %llu rests of the audio device, longest opening again %.3f ms\n",
+              static_cast<unsigned long long>(audioRests), static_cast<double>(longestReady) / 1000.0);
+  if (first != nullptr && last != nullptr && last->copy > first->copy) {
+    const double period = static_cast<double>(last->presented - first->presented) / 1e6 /
+                          (last->copy - first->copy);
+    std::printf("frame period: %.4f ms over %d frames, %.1f s (goal 31.000 +/- 0.05 ms); %d frames drawn, "
+                "the latest %.2f ms after its moment on the grid\n",
+                period, last->copy - first->copy,
+                static_cast<double>(last->presented - first->presented) / 1e9, drawn, latestDrawnMs);
+  } else {
+    std::printf("frame period: too few frames presented at their moment to measure\n");
+  }
   return 0;
 }

@@ -48,11 +48,20 @@ bool AudioPlayer::Open(const AudioRequest& request, std::string* message) {
     }
     return false;
   }
+  request_ = request;
+  if (!OpenDevice(message)) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  return true;
+}
+
+bool AudioPlayer::OpenDevice(std::string* message) {
   SDL_AudioSpec wanted{};
-  wanted.freq = request.sampleRate;
+  wanted.freq = request_.sampleRate;
   wanted.format = AUDIO_S16SYS;
-  wanted.channels = static_cast<Uint8>(request.channels);
-  wanted.samples = static_cast<Uint16>(request.bufferFrames);
+  wanted.channels = static_cast<Uint8>(request_.channels);
+  wanted.samples = static_cast<Uint16>(request_.bufferFrames);
   wanted.callback = &AudioPlayer::Callback;
   wanted.userdata = this;
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &spec_,
@@ -61,7 +70,6 @@ bool AudioPlayer::Open(const AudioRequest& request, std::string* message) {
     if (message != nullptr) {
       *message = std::string("no audio device: ") + SDL_GetError();
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   SDL_PauseAudioDevice(device_, 0);
@@ -69,14 +77,42 @@ bool AudioPlayer::Open(const AudioRequest& request, std::string* message) {
 }
 
 void AudioPlayer::Close() {
-  if (device_ == 0) {
+  if (device_ == 0 && !resting_) {
     return;
   }
-  SDL_CloseAudioDevice(device_);
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+  }
   device_ = 0;
+  resting_ = false;
   clip_.clear();
   position_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool AudioPlayer::Rest(uint64_t nowMs) {
+  if (device_ == 0 || !SilentAt(nowMs)) {
+    return false;
+  }
+  SDL_CloseAudioDevice(device_);  // the audio subsystem stays up: opening again is quick
+  device_ = 0;
+  clip_.clear();
+  position_ = 0;
+  resting_ = true;
+  ++rests_;
+  return true;
+}
+
+bool AudioPlayer::Ready(std::string* message) {
+  if (!resting_) {
+    return true;
+  }
+  resting_ = false;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const bool opened = OpenDevice(message);
+  const uint64_t micros = (SDL_GetPerformanceCounter() - start) * 1000000u / SDL_GetPerformanceFrequency();
+  longestReady_ = std::max(longestReady_, micros);
+  return opened;
 }
 
 bool ConvertWave(const uint8_t* wavImage, const SDL_AudioSpec& spec, std::vector<Uint8>* out,
@@ -114,6 +150,9 @@ bool ConvertWave(const uint8_t* wavImage, const SDL_AudioSpec& spec, std::vector
 }
 
 bool AudioPlayer::Play(const uint8_t* wavImage, std::string* error) {
+  if (resting_ && !Ready(error)) {
+    return false;  // the device went away while it rested: silence from here on, said once
+  }
   if (device_ == 0) {
     return true;  // silence is what a player without a device plays
   }
@@ -123,6 +162,11 @@ bool AudioPlayer::Play(const uint8_t* wavImage, std::string* error) {
   if (!ok && error != nullptr) {
     *error = why;
   }
+  const uint64_t bytesPerSecond =
+      static_cast<uint64_t>(spec_.freq) * spec_.channels * (SDL_AUDIO_BITSIZE(spec_.format) / 8);
+  const uint64_t bufferMs = 1000u * spec_.samples / static_cast<uint64_t>(spec_.freq > 0 ? spec_.freq : 1);
+  silentFrom_ = SDL_GetTicks64() + (bytesPerSecond > 0 ? 1000u * converted.size() / bytesPerSecond : 0) +
+                2 * bufferMs;
   SDL_LockAudioDevice(device_);
   clip_.swap(converted);  // an unplayable image leaves silence, as a stop would
   position_ = 0;
@@ -134,6 +178,7 @@ void AudioPlayer::Stop() {
   if (device_ == 0) {
     return;
   }
+  silentFrom_ = SDL_GetTicks64();
   std::vector<Uint8> old;
   SDL_LockAudioDevice(device_);
   clip_.swap(old);

@@ -32,7 +32,21 @@ class AudioPlayer {
   // Opens the default output. Without a device the player stays silent and says why in *message.
   bool Open(const AudioRequest& request, std::string* message);
   void Close();
-  bool IsOpen() const { return device_ != 0; }
+  // Whether the player has a device: open, or resting and ready to open again.
+  bool IsOpen() const { return device_ != 0 || resting_; }
+
+  // SDL's audio thread wakes for every buffer, paused or not, silent or not (about 90 times a
+  // second); only a closed device lets it sleep. So a player that has been silent a while closes
+  // its device (Rest, which blocks about a buffer's time while the thread ends) and opens the same
+  // again when a clip may come (Ready: a tenth of a millisecond on SDL's dummy and disk drivers).
+  // Play opens it too. Rest is false, doing nothing, while a clip plays or has just ended.
+  bool Rest(uint64_t nowMs);
+  bool Resting() const { return resting_; }
+  bool Ready(std::string* message);
+  uint64_t Rests() const { return rests_; }
+  uint64_t LongestReadyMicros() const { return longestReady_; }
+  // The clip under way has ended (its length after it was handed over, and a buffer more).
+  bool SilentAt(uint64_t nowMs) const { return nowMs >= silentFrom_; }
   SDL_AudioDeviceID Device() const { return device_; }  // 0 when silent
   const SDL_AudioSpec& Spec() const { return spec_; }
 
@@ -48,7 +62,14 @@ class AudioPlayer {
  private:
   static void Callback(void* self, Uint8* stream, int length);
 
+  bool OpenDevice(std::string* message);
+
   SDL_AudioDeviceID device_ = 0;
+  AudioRequest request_;
+  bool resting_ = false;
+  uint64_t rests_ = 0;
+  uint64_t longestReady_ = 0;
+  uint64_t silentFrom_ = 0;  // SDL_GetTicks64() from which the last clip has ended
   SDL_AudioSpec spec_{};
   std::vector<Uint8> clip_;  // guarded by the audio device lock
   size_t position_ = 0;

@@ -166,7 +166,7 @@ void SdlDevice::Rest(int64_t until) {
   router_.DispatchAtNextPresent(true);
   int wakes = 0;
   const live::RestPlan::At at = plan_.Rest(
-      until, NothingWaits(), [this](int64_t end) { return wait_.WaitUntil(end); },
+      until, NothingWaits(), [this](int64_t end) { return WaitResting(end); },
       [this, &wakes] {
         PumpEvents();
         if (++wakes == kMostWakesInARest) {
@@ -182,6 +182,32 @@ void SdlDevice::Rest(int64_t until) {
   if (wakes >= kMostWakesInARest && window_.IsCreated()) {
     wait_.WatchWindow(SDL_GetWindowFromID(window_.Id()));
   }
+}
+
+// A rest's wait. A long one, with the sound silent, rests the audio device too (its thread would
+// wake for every buffer); a call outside the game foreseen within it (a clip that comes by itself)
+// finds the device ready two frames before its moment. A clip a key causes comes a frame after the
+// key at the soonest, and the key readies the device.
+bool SdlDevice::WaitResting(int64_t end) {
+  constexpr int64_t kMilli = 1000000;
+  constexpr int64_t kAudioRestsFrom = 200 * kMilli;  // a rest this long or longer
+  constexpr int64_t kAudioLead = 2 * live::kGridMilliseconds * kMilli;
+  const int64_t now = MonotonicNanos();
+  if (end - now >= kAudioRestsFrom) {
+    audio_.Rest(SDL_GetTicks64());
+  }
+  int frame = 0;
+  int64_t moment = 0;
+  if (audio_.Resting() && plan_.OutsideCallAhead(&frame, &moment) && moment <= end) {
+    if (moment - kAudioLead > now && wait_.WaitUntil(moment - kAudioLead)) {
+      return true;
+    }
+    std::string error;
+    if (!audio_.Ready(&error)) {
+      notices_.Warn("the sound device cannot be opened again: " + error);
+    }
+  }
+  return wait_.WaitUntil(end);
 }
 
 // Whether the coming frames can be run ahead: nothing waits to be taken, no key is held, no
@@ -357,6 +383,12 @@ void SdlDevice::EmitKey(bool down, short virtualKey) {
     return;  // no window to take it
   }
   plan_.Forget();
+  if (down && audio_.Resting()) {
+    std::string error;
+    if (!audio_.Ready(&error)) {
+      notices_.Warn("the sound device cannot be opened again: " + error);
+    }
+  }
   QueueInputMessage(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(virtualKey), 0);
   recorder_.Key(DispatchingCopy(), down, virtualKey);
 }

@@ -86,6 +86,7 @@ class SdlDevice : public Device {
   // How the game thread rested past frames that change nothing, found by running them ahead.
   const live::RestPlan& Plan() const { return plan_; }
   live::RestPlan& Plan() { return plan_; }
+  const AudioPlayer& Audio() const { return audio_; }
   uint64_t EarlyWakes() const { return wait_.EarlyWakes(); }
 
   // Says what a player must know, once: `line` on stderr, and a message box of its own that leads
@@ -132,6 +133,7 @@ class SdlDevice : public Device {
  private:
   void Rest(int64_t until);
   bool NothingWaits();
+  bool WaitResting(int64_t end);
   int DispatchingCopy() const;
   void Handle(const SDL_Event& event);
   void HandleKey(const SDL_KeyboardEvent& key, bool down);

@@ -146,3 +146,53 @@ TEST(SilentAudio, NoDeviceMeansSilenceNotFailure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player silent a while closes its device, so SDL's audio thread sleeps; a clip after that
+// opens the device again and plays whole. A clip under way, or just ended, keeps the device.
+TEST_F(DiskAudio, ASilentDeviceRestsAndTheNextClipOpensItAndPlaysWhole) {
+  AudioPlayer player;
+  std::string message;
+  ASSERT_TRUE(player.Open(request_, &message)) << message;
+  std::string error;
+  const int frames = 8000 / 10;  // a tenth of a second
+  std::vector<uint8_t> clip = ConstantWave(8000, 1, 16, frames, 700);
+  ASSERT_TRUE(player.Play(clip.data(), &error)) << error;
+  EXPECT_FALSE(player.Rest(SDL_GetTicks64())) << "a clip is under way";
+  EXPECT_TRUE(player.Rest(SDL_GetTicks64() + 1000)) << "silent after its end";
+  EXPECT_TRUE(player.Resting());
+  EXPECT_TRUE(player.IsOpen()) << "the player still has its device";
+  EXPECT_EQ(player.Device(), 0u) << "closed while it rests";
+  EXPECT_FALSE(player.Rest(SDL_GetTicks64() + 2000)) << "resting already";
+
+  std::vector<uint8_t> later = ConstantWave(8000, 1, 16, frames, -900);
+  ASSERT_TRUE(player.Play(later.data(), &error)) << error;
+  EXPECT_FALSE(player.Resting());
+  EXPECT_NE(player.Device(), 0u);
+  for (int waited = 0; waited < 20000 && player.PendingBytes() > 0; waited += 5) usleep(5000);
+  EXPECT_EQ(player.PendingBytes(), 0u) << "the clip after the rest never played out";
+  usleep(100000);
+  player.Close();
+  std::vector<SampleRun> runs = Runs(Output());
+  size_t played = 0;
+  for (const SampleRun& run : runs) {
+    if (run.value == -900) played += run.count;
+  }
+  EXPECT_EQ(played, static_cast<size_t>(frames)) << "the clip after the rest, whole";
+}
+
+// Ready() opens a resting device at once (a key does it before the clip it causes).
+TEST_F(DiskAudio, ReadyOpensARestingDevice) {
+  AudioPlayer player;
+  std::string message;
+  ASSERT_TRUE(player.Open(request_, &message)) << message;
+  EXPECT_TRUE(player.Ready(&message)) << "an open device is ready";
+  ASSERT_TRUE(player.Rest(SDL_GetTicks64()));
+  ASSERT_TRUE(player.Ready(&message)) << message;
+  EXPECT_FALSE(player.Resting());
+  EXPECT_NE(player.Device(), 0u);
+  EXPECT_EQ(player.Rests(), 1u);
+}
+
+}  // namespace
