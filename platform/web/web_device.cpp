@@ -23,11 +23,12 @@ EM_JS(void, rz_page_describe, (const char* label, const char* live), {
   Module.page.describe(UTF8ToString(label), UTF8ToString(live));
 });
 // The board for the page's grid: 64 cells row by row ('1' on), their names a line each, the
-// selector's cell (while it rests) and whether the play screen shows.
+// selector's cell (while it rests), whether the play screen shows, and whether a tap's keys are
+// still being played.
 EM_JS(void, rz_page_board, (int shown, const char* cells, const char* names, int column, int row,
-                            int moving), {
+                            int moving, int planning), {
   Module.page.board(shown !== 0, UTF8ToString(cells), UTF8ToString(names).split(String.fromCharCode(10)), column, row,
-                    moving !== 0);
+                    moving !== 0, planning !== 0);
 });
 // The level list for the page's listbox: each level offered, a line each, and the chosen one.
 EM_JS(void, rz_page_levels, (int shown, const char* names, int chosen), {
@@ -269,7 +270,12 @@ void WebDevice::Describe() {
   ShowBoard(now, before, first);
   ShowLevels(now, before, first);
   view::ScreenText text = view::DescribeScreen(now);
-  const std::string live = announcer_.Next(now);
+  // While a tap's keys are still being played, the steps on the way (each row of the list, each
+  // cell the selector passes) are not announced: the player hears where the tap ends.
+  std::string live = announcer_.Next(now);
+  if (touchPlan_.Busy()) {
+    live.clear();
+  }
   if (text.label == said_.label && live.empty()) {
     return;
   }
@@ -308,7 +314,7 @@ void WebDevice::ShowBoard(const view::GameView& now, const view::GameView& befor
     }
   }
   rz_page_board(shown ? 1 : 0, cells.c_str(), names.c_str(), now.selectorColumn, now.selectorRow,
-                now.selectorMoving ? 1 : 0);
+                now.selectorMoving ? 1 : 0, touchPlan_.Busy() ? 1 : 0);
 }
 
 void WebDevice::ShowLevels(const view::GameView& now, const view::GameView& before, bool first) {

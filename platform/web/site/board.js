@@ -41,7 +41,7 @@ export function announceChange(text) {
   if (!skip) announce(text);
 }
 
-export function showBoard(shown, states, names, column, row, moving) {
+export function showBoard(shown, states, names, column, row, moving, planning) {
   grid.hidden = !shown;
   read.hidden = !shown;
   const focusInGrid = grid.contains(document.activeElement);
@@ -56,7 +56,8 @@ export function showBoard(shown, states, names, column, row, moving) {
     else cell.removeAttribute('aria-current');
     cell.tabIndex = here ? 0 : -1;
   }
-  if (shown && focusInGrid && next !== current) {
+  // The focus follows the selector once a tap's keys are played, not through every cell on the way.
+  if (shown && focusInGrid && !planning && cells[next] !== document.activeElement) {
     cells[next].focus();
     followed = names[next];
   }

@@ -63,15 +63,20 @@ async function key(page, name) {
 }
 
 // Every board the page is given, with the display copy it came after: the grid's cells and the
-// selector's cell (while it rests) from then on, until the next.
+// selector's cell (while it rests) from then on, until the next; and every announcement.
 async function recordBoards(page) {
   await page.evaluate(() => {
     window.boards = [];
     const board = Module.page.board;
-    Module.page.board = (shown, states, names, column, row, moving) => {
+    Module.page.board = (shown, states, names, column, row, moving, ...rest) => {
       window.boards.push({ copies: Module.page.copies, shown, states, column, row, moving });
-      board(shown, states, names, column, row, moving);
+      board(shown, states, names, column, row, moving, ...rest);
     };
+    // And everything the live region says, in order.
+    window.heard = [];
+    const said = document.getElementById('said');
+    new MutationObserver(() => window.heard.push(said.textContent.replace(/\u00a0$/, '')))
+      .observe(said, { childList: true, characterData: true, subtree: true });
   });
 }
 
@@ -119,8 +124,14 @@ async function restUntil(page, cdp, expected, what) {
   assert.fail(`${what}: the live region says ${JSON.stringify(tree.live)}, not ${expected}`);
 }
 
-test('levels 1 to 3 solved by the accessibility tree alone, each step heard', async () => {
-  const context = await shared.browser.newContext();
+// A desktop's screen reader and a phone's: the same tree, the same presses.
+const SCREENS = [
+  ['a desktop window', {}],
+  ['a phone', { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }],
+];
+
+for (const [screen, options] of SCREENS) test(`levels 1 to 3 solved by the accessibility tree alone, each step heard: ${screen}`, async () => {
+  const context = await shared.browser.newContext(options);
   const { page, problems } = await openGame(context, shared.site.url);
   const cdp = await context.newCDPSession(page);
   await waitForCopies(page, 6);
@@ -138,10 +149,13 @@ test('levels 1 to 3 solved by the accessibility tree alone, each step heard', as
     assert.equal(list.tree.options.length, 99, 'every level is an option');
     const option = list.tree.named('option', `Level ${level + 1}: no record yet`);
     assert.ok(option, `the option of level ${level + 1}`);
+    let mark = await page.evaluate(() => window.heard.length);
     await press(cdp, option, 'click');  // the listbox keeps the focus; its options are pressed
     const start = await restUntil(page, cdp, new RegExp(`^Level ${level + 1}: 0 flips, \\d+ lights? on\\. Selector on row \\d, column \\d, (on|off)\\.$`),
       `level ${level + 1} begins`);
     noteBoard(start);
+    // The rows the list passed on its way to the level are not announced, only where it ended.
+    assert.deepEqual(await page.evaluate((from) => window.heard.slice(from), mark), [start.tree.live]);
     const flips = solveLevel(level);
     for (let i = 0; i < flips.length; i += 1) {
       const [column, row] = flips[i];
@@ -149,12 +163,16 @@ test('levels 1 to 3 solved by the accessibility tree alone, each step heard', as
         .find((node) => node.name.value.startsWith(`row ${row + 1}, column ${column + 1}, `));
       assert.ok(cell, `the cell at row ${row + 1}, column ${column + 1}`);
       how = how === 'click' ? 'enter' : 'click';
+      mark = await page.evaluate(() => window.heard.length);
       await press(cdp, cell, how);
       const last = i === flips.length - 1;
       const heard = await restUntil(page, cdp, last
         ? new RegExp(`^Level ${level + 1} solved in \\d+ seconds? with ${flips.length} flips?\\. Best time and fewest flips!$`)
         : new RegExp(`^\\d+ lights? left, ${i + 1} flips?\\.$`), `level ${level + 1}, flip ${i + 1} (${how})`);
       noteBoard(heard);
+      // Nor the cells the selector passed: what the flip left is what is heard.
+      assert.deepEqual(await page.evaluate((from) => window.heard.slice(from), mark), [heard.tree.live],
+        `level ${level + 1}, flip ${i + 1}`);
       if (!last) {
         const lit = boardOf(heard.tree).join('').split('').filter((c) => c === '1').length;
         assert.equal(heard.tree.live, `${lit} light${lit === 1 ? '' : 's'} left, ${i + 1} flip${i === 0 ? '' : 's'}.`);
@@ -242,7 +260,7 @@ test('on a focused cell the game\'s keys play on, the focus follows the selector
 // its own cell of the canvas, in the desktop's layout and a phone's.
 for (const [what, options] of [
   ['a desktop window', { viewport: { width: 900, height: 800 } }],
-  ['a phone', { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }],
+  SCREENS[1],
 ]) {
   test(`the grid lies over the board's cells: ${what}`, async () => {
     const context = await shared.browser.newContext(options);
