@@ -110,6 +110,7 @@ class Session {
 
   bool LimitCloseQueued() const { return limitCloseQueued_; }
   bool TraceFailed() const { return traceFailed_; }
+  const std::string& TraceError() const { return traceError_; }
   bool ScreenshotFailed() const { return screenshotFailed_; }
   bool Written(size_t request) const { return written_[request]; }
 
@@ -194,7 +195,10 @@ class Session {
     const bool known = GameFramePixels() != nullptr && writtenRows_.SinceLast(rowsWritten_);
     record.crc = crcs_.Next(PresentedPixels(), known ? rowsWritten_ : nullptr);
     const std::string line = TraceLine(record) + "\n";
-    if (std::fputs(line.c_str(), trace_) == EOF) traceFailed_ = true;
+    if (std::fputs(line.c_str(), trace_) == EOF && !traceFailed_) {
+      traceFailed_ = true;
+      traceError_ = std::strerror(errno);  // a reader that left: "Broken pipe"
+    }
   }
 
   void Screenshots(int frame) {
@@ -224,6 +228,7 @@ class Session {
   bool screenNoted_ = false;
   bool limitCloseQueued_ = false;
   bool traceFailed_ = false;
+  std::string traceError_;
   bool screenshotFailed_ = false;
   uint16_t fallbackPixels_[ScreenWidth * ScreenHeight] = {};
   FrameCrcs crcs_{ScreenWidth, ScreenHeight};
@@ -434,6 +439,7 @@ void CheckPack(const HeadlessOptions& options, const GamePlace& place, RunnerDev
 
 struct RunOutcome {
   bool traceFailed = false;
+  std::string traceError;
   bool screenshotFailed = false;
 };
 
@@ -469,8 +475,12 @@ RunOutcome PlayGame(RunnerDevice& device, const Script& script, int frameLimit, 
   const int lastFrame = device.DisplayCopies() >= 2 ? device.DisplayCopies() - 2 : 0;
   if (trace != nullptr) {
     const std::string line = EndLine(EndReason(session), lastFrame) + "\n";
-    if (std::fputs(line.c_str(), trace) == EOF) outcome.traceFailed = true;
+    if (std::fputs(line.c_str(), trace) == EOF) {
+      outcome.traceFailed = true;
+      outcome.traceError = std::strerror(errno);
+    }
   }
+  if (session.TraceFailed()) outcome.traceError = session.TraceError();
   outcome.traceFailed = outcome.traceFailed || session.TraceFailed();
   outcome.screenshotFailed = session.ScreenshotFailed();
   SayScreenshotsNotReached(session, screenshots, lastFrame);
@@ -479,9 +489,14 @@ RunOutcome PlayGame(RunnerDevice& device, const Script& script, int frameLimit, 
 
 // Puts a whole trace in place, or discards one that failed part way; false when the trace could
 // not be written completely (said).
-bool FinishTrace(const HeadlessOptions& options, disk::OutputFile* traceFile, bool failed) {
+bool FinishTrace(const HeadlessOptions& options, disk::OutputFile* traceFile, bool failed,
+                 const std::string& writeError) {
   std::string error;
   if (failed) {
+    if (!writeError.empty()) {
+      std::fprintf(stderr, "razezade: --trace %s: write failed: %s\n", options.tracePath.c_str(),
+                   writeError.c_str());
+    }
     traceFile->Discard();
   } else if (!traceFile->Commit(&error)) {
     std::fprintf(stderr, "razezade: --trace %s: cannot write the trace: %s\n",
@@ -519,7 +534,7 @@ int RunHeadless(int argc, char** argv) {
   RunOutcome outcome = PlayGame(device, script, frameLimit, trace, options.screenshots);
   platform::InstallDevice(nullptr);
 
-  if (trace != nullptr && !FinishTrace(options, &traceFile, outcome.traceFailed)) {
+  if (trace != nullptr && !FinishTrace(options, &traceFile, outcome.traceFailed, outcome.traceError)) {
     outcome.traceFailed = true;
   }
   return outcome.traceFailed || outcome.screenshotFailed ? 1 : 0;

@@ -257,17 +257,26 @@ TEST(Interrupted, ALaterRunRemovesTheTemporariesOfAKilledOneOnly) {
   waitpid(holder, nullptr, 0);
 }
 
-// Standard output a pipe whose reader is gone: the trace, or a screenshot, cannot be written, and
-// the run says so and ends with 1 rather than dying of the signal.
+// Standard output a pipe whose reader is gone: the trace, a screenshot or a tool's output cannot be
+// written, and the program says so and ends with 1 rather than dying of the signal.
 TEST(Interrupted, AnOutputWhoseReaderLeftIsSaidAndExitsOne) {
   GameRoot root;
+  const std::vector<std::string> game = {GameBinary(), "--headless", "--root", root.Path(),
+                                         "--frames", "4"};
+  auto with = [](std::vector<std::string> argv, const std::vector<std::string>& more) {
+    argv.insert(argv.end(), more.begin(), more.end());
+    return argv;
+  };
   const struct {
     const char* what;
-    std::vector<std::string> options;
+    std::vector<std::string> argv;
     const char* said;
   } cases[] = {
-      {"the trace", {"--trace", "-"}, "the trace could not be written"},
-      {"a screenshot", {"--screenshot", "2:-"}, "cannot write the screenshot"},
+      {"the trace", with(game, {"--trace", "-"}), "write failed: Broken pipe"},
+      {"a screenshot", with(game, {"--screenshot", "2:-"}), "cannot write the screenshot"},
+      {"a pack's list", {RZ_PACK_TOOL, "list", root.Graph()}, "standard output: write failed"},
+      {"an extracted entry", {RZ_PACK_TOOL, "extract", root.Graph(), "front.tga", "-"},
+       "write failed: Broken pipe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,11 +289,8 @@ TEST(Interrupted, AnOutputWhoseReaderLeftIsSaidAndExitsOne) {
       const int err = open(outputs.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(pipeFds[1], 1);
       dup2(err, 2);
-      std::vector<std::string> argv = {GameBinary(), "--headless", "--root", root.Path(),
-                                       "--frames", "4"};
-      argv.insert(argv.end(), c.options.begin(), c.options.end());
       std::vector<char*> args;
-      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      for (const std::string& arg : c.argv) args.push_back(const_cast<char*>(arg.c_str()));
       args.push_back(nullptr);
       execv(args[0], args.data());
       _exit(127);

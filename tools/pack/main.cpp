@@ -1,5 +1,7 @@
 // razezade-pack: makes and inspects the game's resource pack (vornsel.idx + vornsel.dat).
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -169,8 +171,11 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);  // a reader that left is a failed write, said and exit 1
   try {
     const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    errno = 0;
     if (!(std::cout << std::flush)) {
-      std::cerr << "razezade-pack: standard output: write failed\n";
+      // A reader that left: the write failed with EPIPE rather than the signal ending us.
+      std::cerr << "razezade-pack: standard output: write failed"
+                << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
       return kExitFault;
     }
     return status;
