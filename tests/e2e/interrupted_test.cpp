@@ -275,6 +275,8 @@ TEST(Interrupted, AnOutputWhoseReaderLeftIsSaidAndExitsOne) {
       {"the trace", with(game, {"--trace", "-"}), "write failed: Broken pipe"},
       {"a screenshot", with(game, {"--screenshot", "2:-"}), "cannot write the screenshot"},
       {"a pack's list", {RZ_PACK_TOOL, "list", root.Graph()}, "standard output: write failed"},
+      {"the levels' solutions", {RZ_LEVELS_TOOL, "solve", root.Graph()},
+       "standard output: write failed"},
       {"an extracted entry", {RZ_PACK_TOOL, "extract", root.Graph(), "front.tga", "-"},
        "write failed: Broken pipe"},
   };

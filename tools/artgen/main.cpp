@@ -248,8 +248,7 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a reader that left is a failed write, said and exit 1
+static int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return Usage("no command given");
   if (args[0] == "--version") {
@@ -264,4 +263,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "razezade-artgen: %s\n", e.what());
     return 1;
   }
+}
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that left is a failed write, said and exit 1
+  const int status = Main(argc, argv);
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "razezade-artgen: standard output: write failed%s%s\n",
+                 errno != 0 ? ": " : "", errno != 0 ? std::strerror(errno) : "");
+    return 1;
+  }
+  return status;
 }

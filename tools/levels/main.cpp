@@ -1,4 +1,5 @@
 // razezade-levels: solve, check, show and build the game's level table.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -218,8 +219,7 @@ void PrintCommandHelp(const Command& command) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a reader that left is a failed write, said and exit 1
+static int Main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     PrintOverview(std::cerr);
@@ -266,4 +266,16 @@ int main(int argc, char** argv) {
     std::cerr << kTool << " " << args[0] << ": " << error.what() << "\n";
     return kExitFailure;
   }
+}
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that left is a failed write, said and exit 1
+  const int status = Main(argc, argv);
+  errno = 0;
+  if (!(std::cout << std::flush)) {
+    std::cerr << kTool << ": standard output: write failed"
+              << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
+    return kExitFailure;
+  }
+  return status;
 }
