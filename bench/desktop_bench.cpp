@@ -289,6 +289,7 @@ int main(int argc, char** argv) {
   uint64_t draws = 0;
   uint64_t runs = 0;
   uint64_t runsFailed = 0;
+  double forkMs = 0;
   uint64_t rested = 0;
   uint64_t audioRests = 0;
   uint64_t longestReady = 0;
@@ -340,6 +341,9 @@ int main(int argc, char** argv) {
         earlyWakes = device.EarlyWakes() - earlyWakesStart;
         runs = device.Plan().RunsAhead() - runsStart;
         runsFailed = device.Plan().RunsFailed();
+        forkMs = device.Plan().RunsAhead() > 0
+                     ? static_cast<double>(device.Plan().ForkNanos()) / 1e6 / static_cast<double>(device.Plan().RunsAhead())
+                     : 0.0;
         rested = device.Plan().FramesRestedPast() - restedStart;
         audioRests = device.Audio().Rests() - audioRestsStart;
         longestReady = device.Audio().LongestReadyMicros();
@@ -398,10 +402,10 @@ int main(int argc, char** argv) {
   if (wakeGoal > 0) std::printf(" (goal at or under %.1f: %.2f x)", wakeGoal, allWakeups / wakeGoal);
   std::printf(", %.2f of the game's thread\n", static_cast<double>(wakeupsGame) / wall);
   std::printf("rests: %llu to the next frame, %llu woken early (input, window, a second copy); "
-              "%llu runs ahead (%llu failed in all), %llu frames rested past\n",
+              "%llu runs ahead (%llu failed in all, %.2f ms a fork), %llu frames rested past\n",
               static_cast<unsigned long long>(frameRests), static_cast<unsigned long long>(earlyWakes),
               static_cast<unsigned long long>(runs), static_cast<unsigned long long>(runsFailed),
-              static_cast<unsigned long long>(rested));
+              forkMs, static_cast<unsigned long long>(rested));
   std::printf("sound: %llu rests of the audio device, longest opening again %.3f ms\n",
               static_cast<unsigned long long>(audioRests), static_cast<double>(longestReady) / 1000.0);
   if (first != nullptr && last != nullptr && last->copy > first->copy) {

@@ -342,13 +342,17 @@ DisplayMemory SdlDevice::Display() { return display_.Describe(); }
 void* SdlDevice::BeginDraw() { return display_.Begin(); }
 
 void SdlDevice::EndDraw() {
-  if (!display_.End()) {
+  // A frame rested past that was foreseen to change nothing, run on waking, has nothing to show.
+  const bool unchanged = clock_.RestedPast() && plan_.ForeseenUnchanged(display_.Copies() + 1);
+  if (!(unchanged ? display_.EndUngathered() : display_.End())) {
     return;
   }
   router_.FramePresented();
   clock_.CopyEnded();
   window_.Show();  // a window the game never showed still shows what it draws
-  window_.Present(display_.Picture().data());
+  if (!unchanged) {
+    window_.Present(display_.Picture().data());
+  }
   spoken_.FramePresented(display_.Copies());
   if (onCopyEnded) {
     onCopyEnded(display_.Copies());

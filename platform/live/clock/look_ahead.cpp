@@ -37,7 +37,7 @@ constexpr size_t kMostChanges = kHorizonFrames;
 class LookAheadDevice : public Device {
  public:
   LookAheadDevice(FrameClock* parentClock, DisplayCopy* display, int fd)
-      : parentClock_(parentClock), display_(display), fd_(fd), shown_(display->Picture()) {
+      : parentClock_(parentClock), display_(display), fd_(fd), shown_(display->Memory()) {
     changes_.reserve(kMostChanges);
   }
 
@@ -69,13 +69,14 @@ class LookAheadDevice : public Device {
   DisplayMemory Display() override { return display_->Describe(); }
   void* BeginDraw() override { return display_->Begin(); }
   void EndDraw() override {
-    if (!display_->End()) {
+    // The display memory itself is compared: a copy that changed none of it changed nothing.
+    if (!display_->EndUngathered()) {
       return;
     }
     ++presents_;
-    if (display_->Picture() != shown_) {
+    if (display_->Memory() != shown_) {
       changes_.push_back(presents_);
-      shown_ = display_->Picture();
+      shown_ = display_->Memory();
     }
     Clock().CopyEnded();
     if (presents_ >= kHorizonFrames) {
@@ -114,7 +115,7 @@ class LookAheadDevice : public Device {
   std::optional<FrameClock> clock_;
   int64_t now_ = 0;
   int32_t presents_ = 0;
-  std::vector<uint16_t> shown_;
+  std::vector<uint8_t> shown_;
   std::vector<int32_t> changes_;
 };
 
@@ -221,6 +222,7 @@ RestPlan::At RestPlan::Begin(int64_t until, bool nothingWaits, int64_t* end) {
     holdOff_ = kHoldOffRests;
     return At::Rest;
   }
+  const int64_t forkStart = clock_->HostNow();
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
@@ -242,6 +244,7 @@ RestPlan::At RestPlan::Begin(int64_t until, bool nothingWaits, int64_t* end) {
     holdOff_ = kHoldOffRests;
     return At::Rest;
   }
+  forkNanos_ += static_cast<uint64_t>(clock_->HostNow() - forkStart);
   child_ = pid;
   fd_ = fds[0];
   childFirstCopy_ = next;
@@ -306,6 +309,16 @@ void RestPlan::Forget() {
   haveForesight_ = false;
   quietRests_ = 0;
   Cancel();
+}
+
+bool RestPlan::ForeseenUnchanged(int copy) const {
+  if (!haveForesight_) {
+    return false;
+  }
+  const int frame = copy - foresightFirstCopy_ + 1;
+  const int lastSeen = foresight_.end == Foresight::End::Horizon ? foresight_.lastFrame : foresight_.lastFrame - 1;
+  return frame >= 1 && frame <= lastSeen &&
+         !std::binary_search(foresight_.changes.begin(), foresight_.changes.end(), frame);
 }
 
 bool RestPlan::OutsideCallAhead(int* frame, int64_t* moment) const {

@@ -75,6 +75,8 @@ class RestPlan {
   bool PresentTakesInput(const std::function<bool()>& inputWaits);
   // The game was given input, or something no run ahead saw came: what was foreseen holds no more.
   void Forget();
+  // Whether the present making `copy` is foreseen to change nothing on screen (nothing came since).
+  bool ForeseenUnchanged(int copy) const;
   // The next foreseen frame that calls something outside the game (a sound, say), with its moment;
   // false when none is foreseen.
   bool OutsideCallAhead(int* frame, int64_t* moment) const;
@@ -86,6 +88,8 @@ class RestPlan {
   // Runs still going after kHoldOffRests rests, given up.
   uint64_t RunsAbandoned() const { return abandoned_; }
   uint64_t FramesRestedPast() const { return restedPast_; }
+  // The parent's time in fork(), all runs together.
+  uint64_t ForkNanos() const { return forkNanos_; }
 
  private:
   void Cancel();
@@ -107,6 +111,7 @@ class RestPlan {
   uint64_t failed_ = 0;
   uint64_t abandoned_ = 0;
   uint64_t restedPast_ = 0;
+  uint64_t forkNanos_ = 0;
 };
 
 }  // namespace platform::live

@@ -16,4 +16,12 @@ bool DisplayCopy::End() {
   return true;
 }
 
+bool DisplayCopy::EndUngathered() {
+  if (!open_) {
+    return false;
+  }
+  ++copies_;
+  return true;
+}
+
 }  // namespace platform::live

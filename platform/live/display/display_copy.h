@@ -23,6 +23,10 @@ class DisplayCopy {
   // Counts the copy and gathers it into Picture(). False while the display is closed: there is
   // nothing new to show.
   bool End();
+  // The same without gathering: Picture() stays as it was (for a copy known to change nothing, or
+  // one that looks at Memory() instead).
+  bool EndUngathered();
+  const std::vector<uint8_t>& Memory() const { return frame_.Bytes(); }
 
   const std::vector<uint16_t>& Picture() const { return picture_; }
   // How many copies ended since the device started; recordings and tests count frames by it.

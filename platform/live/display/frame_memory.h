@@ -31,6 +31,8 @@ class FrameMemory {
   uint8_t* Frame();
   // The picture as the copy left it, rows top to bottom.
   void Gather(uint16_t* pixels) const;
+  // The whole memory the copy writes into, as bytes (to tell whether a copy changed anything).
+  const std::vector<uint8_t>& Bytes() const { return memory_; }
 
  private:
   DisplayLayout layout_;

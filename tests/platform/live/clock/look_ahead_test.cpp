@@ -52,6 +52,8 @@ struct Session {
   uint64_t runsAhead;
   uint64_t runsFailed;
   uint64_t restedPast;
+  int foreseenUnchanged;  // presents foreseen to change nothing (a device shows nothing new for them)
+  int foreseenWrongly;    // of those, presents that changed the picture
 };
 
 uint64_t Hash(const std::vector<uint16_t>& picture) {
@@ -118,6 +120,10 @@ class GridDevice : public platform::HeadlessDevice {
     const int copy = display_.Copies();
     if (copy <= kFrames + 8) {
       seen.picture[copy - 1] = Hash(display_.Picture());
+      if (plan_.ForeseenUnchanged(copy)) {
+        ++seen.foreseenUnchanged;
+        if (copy < 2 || seen.picture[copy - 1] != seen.picture[copy - 2]) ++seen.foreseenWrongly;
+      }
       seen.frameMoment[copy - 1] = clock_.Started() ? clock_.FrameMoment() : 0;
       seen.copies = copy;
     }
@@ -275,6 +281,8 @@ TEST(LookAhead, SessionsShowTheSameFramesSoundsAndKeysWithAndWithoutRunningAhead
     EXPECT_GT(ahead.runsAhead, 5u);
     EXPECT_EQ(ahead.runsFailed, 0u) << "a run ahead called the device, or failed otherwise";
     EXPECT_GT(ahead.restedPast, static_cast<uint64_t>(kFrames) / 2) << "most frames were rested past";
+    EXPECT_GT(ahead.foreseenUnchanged, kFrames / 3);
+    EXPECT_EQ(ahead.foreseenWrongly, 0);
     for (int copy = 0; copy < every.copies; ++copy) {
       ASSERT_EQ(ahead.picture[copy], every.picture[copy]) << "copy " << copy + 1;
       ASSERT_EQ(ahead.frameMoment[copy], every.frameMoment[copy]) << "copy " << copy + 1;
