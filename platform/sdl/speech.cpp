@@ -65,7 +65,7 @@ bool Speech::Open(std::string* why, const char* library) {
   calls.close = reinterpret_cast<CloseCall>(dlsym(handle, "spd_close"));
   if (calls.open2 == nullptr || calls.say == nullptr || calls.cancel == nullptr ||
       calls.close == nullptr) {
-    *why = std::string(library) + " lacks the calls of libspeechd 0.8 or later";
+    *why = std::string(library) + " lacks one of spd_open2, spd_say, spd_cancel and spd_close";
     return false;
   }
   char* error = nullptr;

@@ -97,6 +97,7 @@ TEST(Speech, WhereItCannotBeHeardOpenSaysWhy) {
   const std::vector<Case> cases = {
       {"no server on the socket", "libspeechd.so.2", missing},
       {"no library", "libspeechd-not-here.so.9", "libspeechd-not-here.so.9 cannot be loaded"},
+      {"a library that is not libspeechd", "libz.so.1", "libz.so.1 lacks one of spd_open2"},
   };
   for (const Case& c : cases) {
     Speech speech;
