@@ -212,10 +212,11 @@ class SpokenSession : public ::testing::Test {
     return text.str();
   }
 
-  // Level 3 from the title, one step right, a flip, the whole board asked for, back to the title.
+  // Level 3 from the title, one step right, a flip, the whole board asked for, the flip undone,
+  // the selector taken to row 8, column 6 and the level solved there, back to the title.
   StepMaker Session() {
     return [](platform::sdl::SdlDevice&) {
-      return std::vector<ChildStep>{
+      std::vector<ChildStep> steps = {
           // Copies 1 and 2 are the black and the loading frame.
           ChildStep{"the title shown", [](int copy, int) { return copy >= 4; }},
           PressKey(SDLK_b, "B"),
@@ -227,13 +228,22 @@ class SpokenSession : public ::testing::Test {
           PressKey(SDLK_SPACE, "Space"),
           WaitFor("the flip", [] { return FlipCount == 1; }),
           PressKey(SDLK_r, "R, which the game leaves alone"),
+          PressKey(SDLK_SPACE, "Space"),
+          WaitFor("the flip undone", [] { return FlipCount == 2; }),
+      };
+      for (int i = 0; i < 7; ++i) steps.insert(steps.end(), {PressKey(SDLK_DOWN, "Down"), Settle()});
+      for (int i = 0; i < 4; ++i) steps.insert(steps.end(), {PressKey(SDLK_RIGHT, "Right"), Settle()});
+      steps.insert(steps.end(), {
+          PressKey(SDLK_SPACE, "Space"),
+          WaitFor("solved", [] { return PlayState != Playing; }),
           PressKey(SDLK_b, "B"),
           WaitFor("back at the title", [] { return CurrentScreen == ScreenTitle; }),
           {"A to quit", [](int, int) {
              rz_test::PushSdlKey(SDLK_a, true);
              return true;
            }},
-      };
+      });
+      return steps;
     };
   }
 
@@ -264,6 +274,12 @@ TEST_F(SpokenSession, WhatAScriptedSessionSays) {
       "row 3: off, off, off, off, off, off, off, off; row 4: off, off, off, off, off, off, off, off; "
       "row 5: off, off, off, off, off, off, off, off; row 6: off, off, off, off, off, off, off, off; "
       "row 7: off, off, off, off, on, on, on, off; row 8: off, off, off, off, on, on, on, off.",
+      "6 lights left, 2 flips.",
+      "row 2, column 2, off", "row 3, column 2, off", "row 4, column 2, off", "row 5, column 2, off",
+      "row 6, column 2, off", "row 7, column 2, off", "row 8, column 2, off",
+      "row 8, column 3, off", "row 8, column 4, off", "row 8, column 5, on", "row 8, column 6, on",
+      // The session's steps are counted in frames, so its play time is the same on every run.
+      "Level 3 solved in 8 seconds with 3 flips. Best time and fewest flips!",
       "RazezAde, a puzzle of lights. B plays, A quits.",
   };
   EXPECT_EQ(spoken, expected);
