@@ -110,14 +110,15 @@ function assertBoardsMatch(boards, trace, first, last) {
 async function restUntil(page, cdp, expected, what) {
   for (let tries = 0; tries < 200; tries += 1) {
     await waitFrames(page, 2);
-    const before = await page.evaluate(() => Module.page.copies);
     const tree = await readTree(cdp);
     if (expected.test(tree.live || '')) {
-      // The plan's keys are done once nothing changes for a few frames.
+      // The plan's keys are done once nothing changes for a few frames; the tree read then holds
+      // for every frame shown while it was read.
       await waitFrames(page, 6);
+      const before = await page.evaluate(() => Module.page.copies);
       const settled = await readTree(cdp);
-      const copies = await page.evaluate(() => Module.page.copies);
-      if (settled.live === tree.live) return { tree: settled, frames: [before - 2, copies - 2], what };
+      const after = await page.evaluate(() => Module.page.copies);
+      if (settled.live === tree.live) return { tree: settled, frames: [before - 2, after - 2], what };
     }
   }
   const tree = await readTree(cdp);
