@@ -43,9 +43,8 @@ struct FrameEvent {
   int16_t left, top, right, bottom;
   uint32_t identity;
   uint32_t since;  // a picture put off: the write count when it last stood
-  int putOff;      // 1 for a picture put off, 0 for a draw found standing
-  int slot;        // a picture put off: its place among PutOffPlaces and PutOffDraws
-  int drawsOver;   // a picture put off: how many draws were written over it since it stood
+  int putOff;      // a picture put off: 1 + its place among the put-off lists; 0 for a draw found
+                   // standing
   int drop;        // a picture put off that turned out unchanged
 };
 FrameEvent Events[EventsKept];
@@ -59,7 +58,11 @@ struct Place {
   int left, top, right, bottom;
 };
 Place PutOffPlaces[PutOffsKept];
-uint32_t PutOffDraws[PutOffsKept][EventsKept];
+struct DrawsOverPutOff {
+  int count;
+  uint32_t draws[EventsKept];
+};
+DrawsOverPutOff PutOffDraws[PutOffsKept];
 Place PutOffBounds;  // around all of them
 Place EventBounds;   // around all the frame's events
 int RestartingCount = 0;
@@ -146,7 +149,7 @@ void RedoRowsWrittenOver(const DrawRequest& request, uint32_t identity, uint32_t
   DrawStandsNow(request, identity);
 }
 
-void AddEvent(const DrawMemory& memory, uint32_t since, int putOff, int drawsOver) {
+void AddEvent(const DrawMemory& memory, uint32_t since, int putOff) {
   FrameEvent& event = Events[EventCount++];
   event.request = memory.request;
   event.left = memory.left;
@@ -155,9 +158,7 @@ void AddEvent(const DrawMemory& memory, uint32_t since, int putOff, int drawsOve
   event.bottom = memory.bottom;
   event.identity = memory.identity;
   event.since = since;
-  event.putOff = putOff;
-  event.slot = PutOffCount;
-  event.drawsOver = drawsOver;
+  event.putOff = putOff ? PutOffCount + 1 : 0;
   event.drop = 0;
   const Place place = {event.left, event.top, event.right, event.bottom};
   Extend(&EventBounds, place, EventCount == 1);
@@ -182,7 +183,7 @@ void AddEvent(const DrawMemory& memory, uint32_t since, int putOff, int drawsOve
   }
   if (!over) return true;
   if (EventCount == EventsKept) return false;
-  AddEvent(memory, 0, 0, 0);
+  AddEvent(memory, 0, 0);
   return true;
 }
 
@@ -190,10 +191,11 @@ void AddEvent(const DrawMemory& memory, uint32_t since, int putOff, int drawsOve
 // may come again.
 [[gnu::noinline]] bool PutOff(const DrawMemory& memory) {
   if (PutOffCount == PutOffsKept || EventCount == EventsKept) return false;
-  const int count = DrawsOver(memory.writes, memory.left, memory.top, memory.right, memory.bottom,
-                              memory.identity, PutOffDraws[PutOffCount], EventsKept);
-  if (count < 0) return false;
-  AddEvent(memory, memory.writes, 1, count);
+  DrawsOverPutOff& over = PutOffDraws[PutOffCount];
+  over.count = DrawsOver(memory.writes, memory.left, memory.top, memory.right, memory.bottom,
+                         memory.identity, over.draws, EventsKept);
+  if (over.count < 0) return false;
+  AddEvent(memory, memory.writes, 1);
   return true;
 }
 
@@ -237,8 +239,8 @@ void DrawPutOffs() {
 // draws found standing over it after it this frame, one for one in the same order.
 bool PutOffUnchanged(int at) {
   const FrameEvent& putOff = Events[at];
-  if (putOff.drawsOver > EventsKept) return false;
-  const uint32_t* over = PutOffDraws[putOff.slot];
+  const DrawsOverPutOff& over = PutOffDraws[putOff.putOff - 1];
+  if (over.count > EventsKept) return false;
   int next = at + 1;
   auto nextStanding = [&next, &putOff]() -> uint32_t {
     for (; next < EventCount; ++next) {
@@ -248,8 +250,8 @@ bool PutOffUnchanged(int at) {
     }
     return 0;
   };
-  for (int k = 0; k < putOff.drawsOver; ++k) {
-    if (over[k] != nextStanding()) return false;
+  for (int k = 0; k < over.count; ++k) {
+    if (over.draws[k] != nextStanding()) return false;
   }
   return nextStanding() == 0;
 }
@@ -393,8 +395,9 @@ void FinishDrawing() {
     DrawMemory* memory = DrawWithIdentity(event.request, event.identity);
     if (memory == nullptr || memory->writes != event.since) continue;
     // Short enough as it is: beside the draws over it, a few other writes; or too long to note.
-    const uint32_t others = BackBufferWrites() - event.since - event.drawsOver;
-    if (event.drawsOver > DrawsNotedAgainKept || others <= LookBackKept + event.drawsOver) continue;
+    const int drawsOver = PutOffDraws[event.putOff - 1].count;
+    const uint32_t others = BackBufferWrites() - event.since - drawsOver;
+    if (drawsOver > DrawsNotedAgainKept || others <= LookBackKept + drawsOver) continue;
     memory->writes = NoteDrawsAgainFor(event.since, event.left, event.top, event.right,
                                        event.bottom, event.identity);
   }
