@@ -51,9 +51,11 @@ export function showBoard(shown, states, names, column, row, moving, planning) {
     if (cell.getAttribute('aria-label') !== names[i]) cell.setAttribute('aria-label', names[i]);
     cell.classList.toggle('on', states[i] === '1');
     const here = i === next;
-    cell.setAttribute('aria-selected', here ? 'true' : 'false');
-    if (here) cell.setAttribute('aria-current', 'true');
-    else cell.removeAttribute('aria-current');
+    // Only the selector's cell says so: "not selected" on each of the others would be noise.
+    for (const name of ['aria-selected', 'aria-current']) {
+      if (here) cell.setAttribute(name, 'true');
+      else cell.removeAttribute(name);
+    }
     cell.tabIndex = here ? 0 : -1;
   }
   // The focus follows the selector once a tap's keys are played, not through every cell on the way.
