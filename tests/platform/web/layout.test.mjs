@@ -1,7 +1,7 @@
-// The page on phones and windows of any size: the screen in whole device pixels as large as fits,
-// the pad below it in portrait and either side of it in landscape, every button within the
-// viewport, at least 44 px and apart from the rest; a thumb rolling across the arrows; how far
-// beyond its edges a button takes a touch.
+// The page on phones, tablets and windows of any size: the screen in whole device pixels as large
+// as fits, the pad below it in portrait and either side of it in landscape, every button within the
+// safe area, at least 44 px and 8 px apart from the rest; a thumb rolling across the arrows; how
+// far beyond its edges a button takes a touch.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
@@ -21,20 +21,43 @@ async function boxes(page) {
 const apart = (p, q, gap) => p.x + p.width + gap <= q.x || q.x + q.width + gap <= p.x ||
   p.y + p.height + gap <= q.y || q.y + q.height + gap <= p.y;
 
-// Phones by their CSS viewport and device pixel ratio; k is the device pixels a game pixel takes.
+// Phones and a tablet by their CSS viewport and device pixel ratio; k is the device pixels a game
+// pixel takes. The cover screen has a camera at the top and a home indicator at the bottom, which
+// the page must keep out of: its safe-area insets are emulated, turning with it. Under about 320
+// CSS pixels wide the pad's halves do not fit side by side: B, A and Start go in a row under the
+// D-pad.
 const PHONES = [
+  { width: 280, height: 653, ratio: 3, portrait: 4, landscape: 3, row: true,
+    insets: { top: 24, right: 0, bottom: 16, left: 0 }, turnedInsets: { top: 0, right: 0, bottom: 16, left: 24 } },
+  { width: 320, height: 568, ratio: 2, portrait: 3, landscape: 2 },
   { width: 360, height: 640, ratio: 3, portrait: 6, landscape: 4 },
   { width: 390, height: 844, ratio: 3, portrait: 6, landscape: 5 },
   { width: 412, height: 915, ratio: 2.625, portrait: 6, landscape: 4 },
+  { width: 768, height: 1024, ratio: 2, portrait: 7, landscape: 6 },  // a tablet
 ];
+const NO_INSETS = { top: 0, right: 0, bottom: 0, left: 0 };
 for (const phone of PHONES) {
   for (const turned of [false, true]) {
     const viewport = turned ? { width: phone.height, height: phone.width } : { width: phone.width, height: phone.height };
+    const insets = (turned ? phone.turnedInsets : phone.insets) || NO_INSETS;
     const k = turned ? phone.landscape : phone.portrait;
-    test(`${viewport.width} x ${viewport.height} at ${phone.ratio}: the screen at ${k} device pixels a pixel, the pad ${turned ? 'beside' : 'below'}`, async () => {
+    const row = phone.row && !turned;
+    const where = turned ? 'beside' : row ? 'below, B, A and Start in a row under the D-pad' : 'below';
+    const insetNote = insets === NO_INSETS ? '' : `, insets ${insets.top} ${insets.right} ${insets.bottom} ${insets.left}`;
+    test(`${viewport.width} x ${viewport.height} at ${phone.ratio}${insetNote}: the screen at ${k} device pixels a pixel, the pad ${where}`, async () => {
       const context = await shared.browser.newContext({ viewport, deviceScaleFactor: phone.ratio, isMobile: true, hasTouch: true });
-      const { page, problems } = await openGame(context, shared.site.url);
+      const page = await context.newPage();
+      const problems = [];
+      page.on('pageerror', (error) => problems.push(error.message));
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+      await page.goto(shared.site.url);
       await waitForCopies(page, 3);
+      const told = await page.evaluate(() => {
+        const style = getComputedStyle(document.getElementById('insets'));
+        return [style.paddingTop, style.paddingRight, style.paddingBottom, style.paddingLeft].map(parseFloat);
+      });
+      assert.deepEqual(told, [insets.top, insets.right, insets.bottom, insets.left], 'the page is told the insets');
       const found = await boxes(page);
       const screen = found.screen;
       // Layout rounds to 1/64 of a CSS pixel: within a tenth of a device pixel.
@@ -43,9 +66,10 @@ for (const phone of PHONES) {
         `the screen is ${screen.width * phone.ratio} x ${screen.height * phone.ratio} device pixels`);
       assert.ok(near(screen.x * phone.ratio, Math.round(screen.x * phone.ratio)) &&
         near(screen.y * phone.ratio, Math.round(screen.y * phone.ratio)), 'on a whole device pixel');
+      const safe = { left: insets.left, top: insets.top, right: viewport.width - insets.right, bottom: viewport.height - insets.bottom };
       for (const [id, box] of Object.entries(found)) {
-        assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width + 0.01 &&
-          box.y + box.height <= viewport.height + 0.01, `#${id} is within the viewport: ${JSON.stringify(box)}`);
+        assert.ok(box.x >= safe.left - 0.01 && box.y >= safe.top - 0.01 && box.x + box.width <= safe.right + 0.01 &&
+          box.y + box.height <= safe.bottom + 0.01, `#${id} is within the safe area ${JSON.stringify(safe)}: ${JSON.stringify(box)}`);
         if (id === 'screen') continue;
         assert.ok(box.width >= 44 && box.height >= 44, `#${id} is ${box.width} x ${box.height}`);
         assert.ok(apart(box, screen, 0), `#${id} is off the screen`);
@@ -57,9 +81,15 @@ for (const phone of PHONES) {
           assert.ok(box.y >= screen.y + screen.height, `#${id} is below the screen`);
         }
       }
+      if (row) {
+        const below = Math.max(found.up.y + found.up.height, found.down.y + found.down.height, found.left.y + found.left.height);
+        for (const id of ACTION_BUTTONS) assert.ok(found[id].y >= below, `#${id} is under the D-pad`);
+        assert.ok(found.b.x < found.a.x && found.a.x < found.start.x, 'B, A and Start from left to right');
+      }
       for (let i = 0; i < BUTTONS.length; i += 1) {
         for (let j = i + 1; j < BUTTONS.length; j += 1) {
-          assert.ok(apart(found[BUTTONS[i]], found[BUTTONS[j]], 6), `#${BUTTONS[i]} and #${BUTTONS[j]} are 6 px apart`);
+          assert.ok(apart(found[BUTTONS[i]], found[BUTTONS[j]], 8), `#${BUTTONS[i]} and #${BUTTONS[j]} are 8 px apart: ` +
+            `${JSON.stringify(found[BUTTONS[i]])} ${JSON.stringify(found[BUTTONS[j]])}`);
         }
       }
       assert.deepEqual(problems, []);
