@@ -78,6 +78,7 @@ for (const name of ENGINES) {
     test(`${name}: a record survives a reload and shows in the level list`, () => withProfile({}, async (profile) => {
       const tab = await profile.open(site.url);
       const firstSession = await playLevelZero(tab, keyboard(tab));
+      await checkSession(tab, firstSession);
       await storedEverything(tab);
       const saved = await recordsFile(tab);
       assert.equal(Buffer.from(saved).readInt32LE(4), 1, 'the one flip that solved level 0 is the record');
@@ -90,7 +91,10 @@ for (const name of ENGINES) {
       await tap(tab, input, 'up');
       await waitFrames(tab, 3);
       const list = await captureCanvas(tab);
-      assertMatchesHeadless(assert, await tab.script(), [list], Buffer.from(saved));
+      const script = await tab.script();
+      const trace = assertMatchesHeadless(assert, script, [list], Buffer.from(saved));
+      const shown = trace.get(list.frame);
+      assert.deepEqual([shown.screen, shown.listTop], [1, -2], `level 0 in the list's middle row: ${script}`);
       assert.notDeepEqual(list.rgb, firstSession[2].rgb, 'the list shows the record');
       assert.deepEqual(await tab.errors(), []);
     }));
