@@ -21,6 +21,17 @@ for (const name of ENGINES) {
   if (!ALL_ENGINES.includes(name)) throw new Error(`RZ_WEB_ENGINES: no engine "${name}" (${ALL_ENGINES.join(', ')})`);
 }
 
+// What each engine cannot do, which its tests name.
+export const LACKS = {
+  chromium: {},
+  firefox: {},
+  webkit: {
+    touch: 'WebDriver touch reaches WebKitGTK as mouse events: synthetic touch PointerEvents instead',
+    loadErrors: 'WebKitWebDriver runs no script before the page\'s: errors are caught from the load on',
+    emulation: 'WebKitGTK emulates no device pixel ratio, touch screen or safe-area insets: no pad',
+  },
+};
+
 const KEYS = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', a: 'a', b: 'b', start: 'Enter' };
 const WEBDRIVER_KEYS = { ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN, ArrowLeft: Key.ARROW_LEFT,
   ArrowRight: Key.ARROW_RIGHT, Enter: Key.ENTER, Escape: Key.ESCAPE };
@@ -115,7 +126,7 @@ class ChromiumTab extends Tab {
 class ChromiumEngine {
   constructor() {
     this.name = 'chromium';
-    this.lacks = {};
+    this.lacks = LACKS.chromium;
   }
   async start() { this.browser = await launchBrowser(); return this; }
   // A profile of its own (storage, service workers, locks); `options`: viewport, ratio, touch.
@@ -176,7 +187,7 @@ async function startPulse() {
 class FirefoxEngine {
   constructor() {
     this.name = 'firefox';
-    this.lacks = {};
+    this.lacks = LACKS.firefox;
     this.browsers = new Map();
   }
   async start() {
@@ -351,11 +362,7 @@ class WebKitTab extends Tab {
 class WebKitEngine {
   constructor() {
     this.name = 'webkit';
-    this.lacks = {
-      touch: 'WebDriver touch reaches WebKitGTK as mouse events: synthetic touch PointerEvents instead',
-      loadErrors: 'WebKitWebDriver runs no script before the page\'s: errors are caught from the load on',
-      emulation: 'WebKitGTK emulates no device pixel ratio, touch screen or safe-area insets',
-    };
+    this.lacks = LACKS.webkit;
   }
   async start() {
     this.xvfb = await startXvfb();

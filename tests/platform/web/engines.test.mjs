@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { checkSession, keyboard, playLevelZero, tap } from './drive.mjs';
-import { ENGINES, launchEngine, sleep } from './engines.mjs';
+import { ENGINES, LACKS, launchEngine, sleep } from './engines.mjs';
 import { assertMatchesHeadless, captureCanvas, SITE, startSite, waitForCopies, waitFrames } from './support.mjs';
 import { serve } from '../../../tools/web/serve.mjs';
 
@@ -49,14 +49,15 @@ for (const name of ENGINES) {
         await profile.close();
       }
     };
-    const loadErrors = () => (engine.lacks.loadErrors ? ` (${engine.lacks.loadErrors})` : '');
 
-    test(`${name}: loads with no error; level 0 solved by keys, every resting frame the headless one`, () =>
+    const lacks = LACKS[name];
+    const lack = (what) => (lacks[what] ? ` (${lacks[what]})` : '');
+    test(`${name}: loads with no error${lack('loadErrors')}; level 0 solved by keys, every resting frame the headless one`, () =>
       withProfile({}, async (profile) => {
         const tab = await profile.open(site.url);
         const captures = await playLevelZero(tab, keyboard(tab));
         await checkSession(tab, captures);
-        assert.deepEqual(await tab.errors(), [], `no error in the page${loadErrors()}`);
+        assert.deepEqual(await tab.errors(), [], `no error in the page${lack('loadErrors')}`);
       }));
 
     test(`${name}: the first key's sound plays`, { todo: name === 'firefox' && FIREFOX_LATE_DEVICE }, () => withProfile({}, async (profile) => {
@@ -169,8 +170,7 @@ for (const name of ENGINES) {
         assert.deepEqual(await tab.errors(), []);
       }));
 
-    const touchWay = () => (engine.lacks.touch ? ` (${engine.lacks.touch})` : '');
-    test(`${name}: touch: the pad's B, then taps on the list's bottom row and on cells, one during another's walk${name === 'webkit' ? ', without the pad' : ''}`, () =>
+    test(`${name}: touch: the pad's B, then taps on the list's bottom row and on cells, one during another's walk${lack('touch')}${lack('emulation')}`, () =>
       withProfile({ viewport: { width: 390, height: 844 }, ratio: 2, touch: true }, async (profile) => {
         const tab = await profile.open(site.url);
         await waitForCopies(tab, 6);
@@ -188,7 +188,7 @@ for (const name of ENGINES) {
         };
         const pad = await tab.box('#b');
         const keys = [];
-        if (engine.lacks.emulation) {
+        if (lacks.emulation) {
           // No touch screen to emulate: no pad is shown. The title is tapped instead of B.
           assert.equal(pad, null, 'no pad without a touch screen');
           await fingerAt(onScreen(88, 110));
@@ -213,7 +213,7 @@ for (const name of ENGINES) {
         await rest(150);
         const script = await tab.script();
         assert.deepEqual(script.split('\n').filter((line) => / down /.test(line)).map((line) => line.split(' ')[2]),
-          keys, `the keys of the taps${touchWay()}: ${script}`);
+          keys, `the keys of the taps${lack('touch')}: ${script}`);
         const trace = assertMatchesHeadless(assert, script, captures);
         const end = trace.get(captures[2].frame);
         assert.deepEqual([end.level, end.selector[0], end.selector[1], end.flips], [4, 66, 44, 1], 'cell (3, 2) of level 4 flipped');
