@@ -85,6 +85,11 @@ bool IsLetterOrDigit(char c) {
 // The process's umask, read without changing it where the system says it (another thread may be
 // creating files meanwhile); else set and put back at once.
 mode_t CurrentUmask() {
+#ifdef __EMSCRIPTEN__
+  // The browser's file system masks nothing, and its umask() answers 0777 until one is set: a
+  // file given that mask would be 0000, which the page cannot read back.
+  return 0;
+#else
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
@@ -93,6 +98,7 @@ mode_t CurrentUmask() {
   const mode_t mask = umask(022);
   umask(mask);
   return mask;
+#endif
 }
 
 }  // namespace
