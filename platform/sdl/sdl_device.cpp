@@ -497,6 +497,9 @@ void SdlDevice::PumpEvents() {
   if (!sdlStarted_) {
     return;
   }
+  if (!resting_ && clock_.RestedPast() && plan_.ForeseenUnchanged(display_.Copies())) {
+    return;  // a frame rested past, run on waking: nothing came meanwhile, or it would be unforeseen
+  }
   int displayMayHave = -1;  // asked once a pump at most
   const auto mayHave = [this, &displayMayHave] {
     if (displayMayHave < 0) {

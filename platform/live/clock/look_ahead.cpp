@@ -19,8 +19,8 @@ namespace platform::live {
 namespace {
 
 constexpr int64_t kNanosPerMilli = 1000000;
-// Input comes in bursts: a run ahead waits for this many rests without any.
-constexpr int kQuietRests = 4;
+// Input comes in bursts: a run ahead waits for this many rests without any (a quarter second).
+constexpr int kQuietRests = 8;
 // After a run that failed, or one still running this long, frames go one by one for a while.
 constexpr int kHoldOffRests = 64;
 constexpr unsigned kChildSeconds = 2;
@@ -31,7 +31,6 @@ struct ReportHead {
   int32_t lastFrame;
   int32_t changes;
 };
-constexpr size_t kMostChanges = kHorizonFrames;
 
 // The game's device in the copy that runs ahead. Nothing here reaches past the process.
 class LookAheadDevice : public Device {
@@ -48,11 +47,18 @@ class LookAheadDevice : public Device {
     message[2] = static_cast<int32_t>(changes_.size());
     std::copy(changes_.begin(), changes_.end(), message + 3);
     const size_t bytes = (3 + changes_.size()) * sizeof(int32_t);
-    // Under PIPE_BUF: one write, whole or not at all.
-    ssize_t written;
-    do {
-      written = write(fd_, message, bytes);
-    } while (written < 0 && errno == EINTR);
+    const char* left = reinterpret_cast<const char*>(message);
+    for (size_t rest = bytes; rest > 0;) {
+      const ssize_t written = write(fd_, left, rest);
+      if (written < 0 && errno == EINTR) {
+        continue;
+      }
+      if (written <= 0) {
+        _exit(1);
+      }
+      left += written;
+      rest -= static_cast<size_t>(written);
+    }
     _exit(0);
   }
   [[noreturn]] void Outside() { Report(Foresight::End::Outside, presents_ + 1); }
@@ -79,7 +85,7 @@ class LookAheadDevice : public Device {
       shown_ = display_->Memory();
     }
     Clock().CopyEnded();
-    if (presents_ >= kHorizonFrames) {
+    if (presents_ >= kHorizonFrames || changes_.size() >= static_cast<size_t>(kMostChanges)) {
       Report(Foresight::End::Horizon, presents_);
     }
   }
@@ -146,10 +152,22 @@ void RestPlan::Cancel() {
 
 bool RestPlan::TakeReport() {
   int32_t message[3 + kMostChanges];
-  ssize_t got;
-  do {
-    got = read(fd_, message, sizeof message);
-  } while (got < 0 && errno == EINTR);
+  // The copy writes its report and ends: read to the end of the pipe.
+  ssize_t got = 0;
+  char* into = reinterpret_cast<char*>(message);
+  for (;;) {
+    const ssize_t now = read(fd_, into + got, sizeof message - static_cast<size_t>(got));
+    if (now < 0 && errno == EINTR) {
+      continue;
+    }
+    if (now <= 0) {
+      break;
+    }
+    got += now;
+    if (static_cast<size_t>(got) == sizeof message) {
+      break;
+    }
+  }
   int status = 0;
   while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
   }
@@ -158,7 +176,7 @@ bool RestPlan::TakeReport() {
   fd_ = -1;
   const bool whole = got >= static_cast<ssize_t>(3 * sizeof(int32_t)) && WIFEXITED(status) &&
                      WEXITSTATUS(status) == 0 && message[2] >= 0 &&
-                     static_cast<size_t>(message[2]) <= kMostChanges &&
+                     message[2] <= kMostChanges &&
                      got == static_cast<ssize_t>((3 + message[2]) * sizeof(int32_t)) &&
                      (message[0] == static_cast<int32_t>(Foresight::End::Horizon) ||
                       message[0] == static_cast<int32_t>(Foresight::End::Outside));

@@ -11,7 +11,8 @@
 // the display memory is the live device's own (a copy, the parent's untouched), a present compares
 // the picture with the one before, input never comes, and any other call ends the run. The live
 // device itself is never called in the copy, so no display connection, sound device, file, socket
-// or window is touched there. A run is bounded: kHorizonFrames presents, and two seconds of CPU.
+// or window is touched there. A run is bounded: kHorizonFrames presents (or kMostChanges changes),
+// and two seconds.
 //
 // How a device drives it: the clock's RestUntil calls Rest() with the device's own wait, and
 // returns at once when it answers Child (this process is then the copy, playing on); each present
@@ -29,8 +30,11 @@
 
 namespace platform::live {
 
-// About eight seconds of frames.
-constexpr int kHorizonFrames = 258;
+// About 32 seconds of frames.
+constexpr int kHorizonFrames = 1032;
+
+// A run ahead ends once it has seen this many changes of the picture.
+constexpr int kMostChanges = 256;
 
 // What a run ahead saw, frames counted from the first it ran (1).
 struct Foresight {
