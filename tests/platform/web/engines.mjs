@@ -389,9 +389,11 @@ class WebKitEngine {
   // One browser session, so one profile at a time: a profile's close clears what the site kept.
   async profile({ viewport = { width: 1000, height: 760 } } = {}) {
     const handles = [];
+    let origin = null;
     return {
       // A window each: MiniBrowser keeps a tab behind another hidden, and runs its timers slowly.
       open: async (url) => {
+        origin = origin || url;
         await this.wd.switchTo().newWindow('window');
         await this.wd.manage().window().setRect({ width: viewport.width, height: viewport.height });
         const handle = await this.wd.getWindowHandle();
@@ -406,20 +408,29 @@ class WebKitEngine {
       close: async () => {
         const open = await this.wd.getAllWindowHandles();
         const mine = handles.filter((handle) => open.includes(handle));
-        // What the site kept goes with the profile: storage, workers and caches.
-        if (mine.length > 0) {
-          await this.wd.switchTo().window(mine[0]);
-          await this.wd.executeAsyncScript(`const done = arguments[arguments.length - 1];
-            (async () => {
-              for (const registration of await navigator.serviceWorker.getRegistrations()) await registration.unregister();
-              for (const name of await caches.keys()) await caches.delete(name);
-              for (const db of await indexedDB.databases()) indexedDB.deleteDatabase(db.name);
-            })().then(() => done(), () => done());`);
-        }
-        for (const handle of mine) {
+        if (mine.length === 0) return;
+        // What the site kept goes with the profile: storage, workers and caches. Deleted from a
+        // page of the same origin that runs no game, once the game's pages are gone (a database
+        // with a connection open is deleted only when it closes).
+        for (const handle of mine.slice(1)) {
           await this.wd.switchTo().window(handle);
           await this.wd.close();
         }
+        await this.wd.switchTo().window(mine[0]);
+        // A server the test has stopped leaves nothing to clear that another test's origin shares.
+        const cleared = await this.wd.get(new URL('manifest.webmanifest', origin).href).then(() => this.wd.executeAsyncScript(`const done = arguments[arguments.length - 1];
+          (async () => {
+            for (const registration of await navigator.serviceWorker.getRegistrations()) await registration.unregister();
+            for (const name of await caches.keys()) await caches.delete(name);
+            for (const db of await indexedDB.databases()) {
+              await new Promise((deleted) => {
+                const request = indexedDB.deleteDatabase(db.name);
+                request.onsuccess = request.onerror = () => deleted();
+              });
+            }
+          })().then(() => done(''), (error) => done(String(error)));`), (error) => String(error));
+        if (cleared) console.log(`# webkit: what ${origin} kept could not be cleared: ${cleared}`);
+        await this.wd.close();
         await this.wd.switchTo().window(this.blank);
         this.current = this.blank;
       },
