@@ -69,6 +69,9 @@ int main() {
   // The start-up code hands over an instance handle; the game only keeps it.
   auto instance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x10000));
   int code = WinMain(instance, nullptr, commandLine, SW_SHOW);
+  if (device.Probing()) {
+    device.EndProbe();  // a game that ends ahead of time ends only once its time comes
+  }
   platform::InstallDevice(nullptr);
   device.Stop();
   rz_page_ended(device.FoundOtherCopy() ? 1 : 0);

@@ -3,6 +3,10 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <emscripten/stack.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -18,7 +22,8 @@
 EM_JS(void, rz_page_present, (const uint8_t* rgba, int width, int height), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
-EM_JS(void, rz_page_copied, (int copies), { Module.page.copied(copies); });
+// With the copy's time on the game's clock: frames run late after a sleep carry their own time.
+EM_JS(void, rz_page_copied, (int copies, double at), { Module.page.copied(copies, at); });
 EM_JS(void, rz_page_describe, (const char* label, const char* live), {
   Module.page.describe(UTF8ToString(label), UTF8ToString(live));
 });
@@ -49,8 +54,10 @@ EM_JS(int, rz_page_control_focused, (), {
   return focused !== null && focused.matches('button, input, select, textarea') ? 1 : 0;
 });
 EM_JS(void, rz_page_warn, (const char* text), { Module.page.warn(UTF8ToString(text)); });
-// A wait until a moment on the page's clock (performance.now(), which emscripten_get_now reads).
-EM_ASYNC_JS(void, rz_page_sleep_until, (double until), { await Module.page.sleepUntil(until); });
+// Whether the page's address asks for no probes (?probes=off): tests and the bench compare.
+EM_JS(int, rz_page_probes_off, (), {
+  return new URLSearchParams(location.search).get('probes') === 'off' ? 1 : 0;
+});
 // Web Locks: 1 when this page now holds the lock, 2 when another page holds it, 0 when the
 // browser has no locks (the page then plays as the only copy it can know of).
 EM_ASYNC_JS(int, rz_page_lock, (const char* name, int id), {
@@ -61,6 +68,15 @@ EM_ASYNC_JS(int, rz_page_lock_held, (const char* name), {
   return await Module.page.lockHeld(UTF8ToString(name));
 });
 // clang-format on
+
+// The page's rests and the probe (web_library.js). A rest waits until `until` on the page's clock
+// (performance.now(), which emscripten_get_now reads); with `probe`, the page first runs the probe
+// and then waits until the change it found, or until input: the answer is how many milliseconds
+// after `until` the change comes. A probe ends in rz_probe_end, which never returns: the page puts
+// the game back as it was when the probe began.
+extern "C" int rz_page_rest(double until, int probe);
+extern "C" void rz_probe_end(int aheadMilliseconds);
+extern "C" void rz_page_input();
 
 namespace platform::web {
 
@@ -135,7 +151,11 @@ EM_BOOL OnBlur(int /*eventType*/, const EmscriptenFocusEvent* /*event*/, void* /
 
 EM_BOOL OnVisibility(int /*eventType*/, const EmscriptenVisibilityChangeEvent* event,
                      void* /*user*/) {
-  if (running != nullptr && event->hidden) {
+  if (running == nullptr) {
+    return EM_FALSE;
+  }
+  running->PageHidden(event->hidden != 0);
+  if (event->hidden) {
     running->QueueReleaseAll();
   }
   return EM_FALSE;
@@ -161,12 +181,22 @@ constexpr PadButton kPadButtons[] = {
 
 WebDevice* RunningDevice() { return running; }
 
+namespace {
+
+constexpr int64_t kNanosPerMilli = 1000000;
+// Rests shorter than this (the clock's millisecond rests) are never worth a probe.
+constexpr int64_t kShortestProbedRest = 2 * kNanosPerMilli;
+
+int64_t PageNow() { return static_cast<int64_t>(emscripten_get_now() * 1e6); }
+double PageMillis(int64_t nanos) { return static_cast<double>(nanos) / 1e6; }
+
+}  // namespace
+
 WebDevice::WebDevice()
     : shown_(live::kScreenPixels, 0),
       rgba_(static_cast<size_t>(live::kScreenPixels) * 4, 255),
       // The page's clock, performance.now(), in nanoseconds; a rest is one wait on the page.
-      clock_([] { return static_cast<int64_t>(emscripten_get_now() * 1e6); },
-             [](int64_t until) { rz_page_sleep_until(static_cast<double>(until) / 1e6); }),
+      clock_([this] { return Now(); }, [this](int64_t until) { Rest(until); }),
       router_([this](bool down, short virtualKey) { EmitKey(down, virtualKey); }),
       settings_(kSettingsPath) {
   running = this;
@@ -185,6 +215,7 @@ void WebDevice::Start() {
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, OnBlur);
   emscripten_set_visibilitychange_callback(this, EM_TRUE, OnVisibility);
   emscripten_set_gamepadconnected_callback(this, EM_TRUE, OnGamepad);
+  probesAllowed_ = rz_page_probes_off() == 0;
   std::string error;
   if (!recorder_.Open(kSessionScriptPath, &error, "in the browser")) {
     rz_page_warn(("cannot record the session: " + error).c_str());
@@ -200,10 +231,31 @@ void WebDevice::Stop() {
 }
 
 void WebDevice::Queue(int64_t source, short virtualKey, bool down) {
-  pending_.push_back({source, virtualKey, down});
+  pending_.push_back({source, virtualKey, down, false, PageNow()});
+  InputCame();
 }
 
-void WebDevice::QueueReleaseAll() { pending_.push_back({0, 0, false, true}); }
+void WebDevice::QueueReleaseAll() {
+  pending_.push_back({0, 0, false, true, PageNow()});
+  InputCame();
+}
+
+void WebDevice::QueueScreenTouch(ScreenTouch touch) {
+  touch.at = PageNow();
+  screenTouches_.push_back(touch);
+  InputCame();
+}
+
+void WebDevice::GamepadConnected() {
+  gamepadsSeen_ = true;
+  InputCame();
+}
+
+// Input ends a sleep that a probe allowed: the frames due by now are run, then the next on time.
+void WebDevice::InputCame() {
+  framesSinceInput_ = 0;
+  rz_page_input();
+}
 
 // ---- clock --------------------------------------------------------------------------------------
 
@@ -211,7 +263,83 @@ void WebDevice::QueueReleaseAll() { pending_.push_back({0, 0, false, true}); }
 DWORD WebDevice::TickCount() { return clock_.Read(); }
 
 void WebDevice::SleepFor(DWORD milliseconds) {
-  rz_page_sleep_until(emscripten_get_now() + static_cast<double>(milliseconds));
+  Rest(Now() + static_cast<int64_t>(milliseconds) * kNanosPerMilli);
+}
+
+int64_t WebDevice::Now() { return probing_ || virtual_ ? virtualNow_ : PageNow(); }
+
+void WebDevice::Rest(int64_t until) {
+  if (probing_) {
+    RestProbing(until);
+    return;
+  }
+  if (virtual_) {
+    // A frame the probe found changes nothing, or the changed one once its time has come: run
+    // at once on its own time.
+    if (until <= catchUpEnd_) {
+      virtualNow_ = std::max(virtualNow_, until);
+      return;
+    }
+    virtual_ = false;
+  }
+  if (until - PageNow() < kShortestProbedRest || !MayProbe()) {
+    rz_page_rest(PageMillis(until), 0);
+    return;
+  }
+  probeStart_ = until;
+  ++probes_;
+  const int ahead = rz_page_rest(PageMillis(until), 1);
+  if (probing_) {
+    return;  // the probe itself, resumed on the copy: its clock starts at the rest's end
+  }
+  int64_t woke = PageNow();
+  if (woke < until) {
+    // Input before the next frame was due: that frame goes on time, as without a probe.
+    rz_page_rest(PageMillis(until), 0);
+    woke = PageNow();
+  }
+  catchUpEnd_ = std::min(woke, until + int64_t{ahead} * kNanosPerMilli);
+  virtual_ = true;
+  virtualNow_ = until;
+}
+
+// The probe's clock moves to each rest's end at once; the probe ends at the first rest after a
+// change, or once it has run the horizon's length.
+void WebDevice::RestProbing(int64_t until) {
+  if (changed_) {
+    rz_probe_end(static_cast<int>((changeAt_ - probeStart_) / kNanosPerMilli));
+    return;
+  }
+  virtualNow_ = std::max(virtualNow_, until);
+  if (virtualNow_ - probeStart_ >= kProbeHorizonNanos) {
+    rz_probe_end(static_cast<int>((virtualNow_ - probeStart_) / kNanosPerMilli));
+  }
+}
+
+// Only a game left alone is probed: no input waiting or being played, none for a while, the last
+// frame unchanged. A gamepad is polled every frame, and a hidden page keeps the browser's pace.
+bool WebDevice::MayProbe() {
+  return probesAllowed_ && !pageHidden_ && !gamepadsSeen_ && pending_.empty() &&
+         screenTouches_.empty() && !touchPlan_.Busy() && quietFrames_ > 0 &&
+         framesSinceInput_ >= kQuietFramesAfterInput && display_.Copies() >= 3;
+}
+
+void WebDevice::BeginProbe() {
+  probing_ = true;
+  changed_ = false;
+  virtualNow_ = probeStart_;
+}
+
+void WebDevice::NoteChange() {
+  if (probing_ && !changed_) {
+    changed_ = true;
+    changeAt_ = virtualNow_;
+  }
+}
+
+void WebDevice::EndProbe() {
+  NoteChange();
+  RestProbing(virtualNow_);
 }
 
 // ---- files --------------------------------------------------------------------------------------
@@ -221,6 +349,10 @@ std::string WebDevice::FileSystemRoot() { return std::string(); }
 std::u16string WebDevice::ModulePath() { return u"\\razezade.exe"; }
 
 bool WebDevice::BeforeFileCall(const char* operation) {
+  if (probing_) {
+    NoteChange();
+    return true;  // the page's files stay as they are: the call fails in the copy only
+  }
   // Anything that changes a file is kept in IndexedDB once the frame's messages are pumped.
   if (std::strcmp(operation, "write") == 0 || std::strcmp(operation, "move") == 0 ||
       std::strcmp(operation, "delete") == 0) {
@@ -232,6 +364,7 @@ bool WebDevice::BeforeFileCall(const char* operation) {
 // ---- display ------------------------------------------------------------------------------------
 
 bool WebDevice::OpenDisplay(HWND /*window*/) {
+  NoteChange();
   display_.Open();
   return true;
 }
@@ -246,10 +379,20 @@ void WebDevice::EndDraw() {
   }
   router_.FramePresented();
   clock_.CopyEnded();
-  if (!anyShown_ || display_.Picture() != shown_) {
+  const bool changed = !anyShown_ || display_.Picture() != shown_;
+  if (probing_) {
+    if (changed || (viewDescribed_ && !(view::ReadGameView() == lastView_))) {
+      NoteChange();
+    }
+    return;
+  }
+  quietFrames_ = changed || changedSinceCopy_ ? 0 : quietFrames_ + 1;
+  changedSinceCopy_ = false;
+  ++framesSinceInput_;
+  if (changed) {
     Present();
   }
-  rz_page_copied(display_.Copies());
+  rz_page_copied(display_.Copies(), PageMillis(Now()));
   // Copies 1 and 2 are the black and the loading frame; from the title on, the screen in words.
   if (display_.Copies() >= 3) {
     Describe();
@@ -355,11 +498,19 @@ void WebDevice::Present() {
   rz_page_present(rgba_.data(), kWidth, kHeight);
 }
 
-void WebDevice::CloseDisplay() { display_.Close(); }
+void WebDevice::CloseDisplay() {
+  NoteChange();
+  display_.Close();
+}
 
 // ---- events -------------------------------------------------------------------------------------
 
 void WebDevice::EmitKey(bool down, short virtualKey) {
+  if (probing_) {
+    NoteChange();  // a held-back key-up: the game hears of the player
+    return;
+  }
+  changedSinceCopy_ = true;
   if (MainWindow() == nullptr) {
     return;
   }
@@ -370,7 +521,7 @@ void WebDevice::EmitKey(bool down, short virtualKey) {
 // Asking the browser for its gamepads costs the page and the browser alike: only once a pad has
 // announced itself, and once a frame.
 void WebDevice::PollGamepads() {
-  if (!gamepadsSeen_ || polledAtCopy_ == display_.Copies()) {
+  if (probing_ || !gamepadsSeen_ || polledAtCopy_ == display_.Copies()) {
     return;
   }
   polledAtCopy_ = display_.Copies();
@@ -422,8 +573,15 @@ void WebDevice::PollGamepads() {
 }
 
 void WebDevice::PumpEvents() {
-  std::vector<PendingKey> keys;
-  keys.swap(pending_);
+  if (probing_) {
+    return;  // no input comes inside a probe, and nothing is stored
+  }
+  // Frames run late, after a sleep, see only the input that came before their time.
+  const int64_t now = Now();
+  auto due = std::find_if(pending_.begin(), pending_.end(),
+                          [now](const PendingKey& key) { return key.at > now; });
+  std::vector<PendingKey> keys(pending_.begin(), due);
+  pending_.erase(pending_.begin(), due);
   for (const PendingKey& key : keys) {
     if (key.releaseAll) {
       router_.ReleaseSource(KeyboardSource(0), kHostSourceMask);
@@ -448,8 +606,13 @@ void WebDevice::PlayScreenTouches() {
   if (screenTouches_.empty() && !touchPlan_.Busy()) {
     return;
   }
+  const int64_t now = Now();
+  auto due = std::find_if(screenTouches_.begin(), screenTouches_.end(),
+                          [now](const ScreenTouch& touch) { return touch.at > now; });
+  const std::vector<ScreenTouch> touches(screenTouches_.begin(), due);
+  screenTouches_.erase(screenTouches_.begin(), due);
   const view::GameView state = view::ReadGameView();
-  for (const ScreenTouch& touch : screenTouches_) {
+  for (const ScreenTouch& touch : touches) {
     if (touch.kind == ScreenTouch::Kind::Tap) {
       touchPlan_.Tap(state, touch.x, touch.y);
     } else if (touch.kind == ScreenTouch::Kind::Cell) {
@@ -462,7 +625,6 @@ void WebDevice::PlayScreenTouches() {
       touchPlan_.Swipe(kArrows[touch.x]);
     }
   }
-  screenTouches_.clear();
   if (plannedAtCopy_ == display_.Copies()) {
     return;
   }
@@ -499,6 +661,10 @@ void WebDevice::WaitForEvents() { SleepFor(10); }
 // ---- sound --------------------------------------------------------------------------------------
 
 void WebDevice::PlayWave(const uint8_t* wavImage) {
+  if (probing_) {
+    NoteChange();
+    return;
+  }
   live::WaveClip clip;
   std::string error;
   // The game has checked the header's sizes against its block; the parser keeps within them.
@@ -511,12 +677,22 @@ void WebDevice::PlayWave(const uint8_t* wavImage) {
                clip.bitsPerSample);
 }
 
-void WebDevice::StopSound() { rz_page_stop(); }
+void WebDevice::StopSound() {
+  if (probing_) {
+    NoteChange();
+    return;
+  }
+  rz_page_stop();
+}
 
 // ---- settings -----------------------------------------------------------------------------------
 
 void WebDevice::ApplySetting(const std::u16string& path, const std::u16string& name,
                              const std::u16string& value) {
+  if (probing_) {
+    NoteChange();
+    return;
+  }
   std::string error;
   if (!settings_.Apply(ToUtf8(path) + "/" + ToUtf8(name), ToUtf8(value), &error)) {
     rz_page_warn(
@@ -529,6 +705,10 @@ void WebDevice::ApplySetting(const std::u16string& path, const std::u16string& n
 // ---- other running copies -----------------------------------------------------------------------
 
 MutexOutcome WebDevice::CreateNamedMutex(const std::u16string& name) {
+  if (probing_) {
+    NoteChange();
+    return MutexOutcome::Created;
+  }
   if (locks_.count(name) != 0) {
     return MutexOutcome::AlreadyExists;  // this page holds it already
   }
@@ -543,6 +723,10 @@ MutexOutcome WebDevice::CreateNamedMutex(const std::u16string& name) {
 }
 
 void WebDevice::ReleaseNamedMutex(const std::u16string& name) {
+  if (probing_) {
+    NoteChange();
+    return;
+  }
   auto found = locks_.find(name);
   if (found == locks_.end()) {
     return;
@@ -556,13 +740,39 @@ void WebDevice::ReleaseNamedMutex(const std::u16string& name) {
 // Another tab's game cannot be looked into; while it holds the lock, its window is there.
 bool WebDevice::FindForeignWindow(const std::u16string& /*className*/,
                                   const std::u16string& /*title*/) {
+  if (probing_) {
+    NoteChange();
+    return false;
+  }
   return !otherCopyLock_.empty() && rz_page_lock_held(ToUtf8(otherCopyLock_).c_str()) == 1;
 }
 
 // A page cannot bring another tab to the front; it says where the game is instead.
 bool WebDevice::BringForeignWindowForward() {
+  if (probing_) {
+    NoteChange();
+    return true;
+  }
   foundOtherCopy_ = true;
   return true;
 }
 
 }  // namespace platform::web
+
+// ---- the probe's side of the page (web_library.js) -----------------------------------------------
+
+// Where the game's memory lies: the stack's lowest address and its top, and the heap's end. The
+// page copies all of it but the stack below the stack pointer, which holds nothing.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* rz_probe_layout() {
+  static uint32_t layout[3];
+  layout[0] = static_cast<uint32_t>(emscripten_stack_get_end());
+  layout[1] = static_cast<uint32_t>(emscripten_stack_get_base());
+  layout[2] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(sbrk(0)));
+  return layout;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void rz_probe_begin() {
+  if (platform::web::WebDevice* device = platform::web::RunningDevice()) {
+    device->BeginProbe();
+  }
+}

@@ -3,6 +3,13 @@
 // from the page, Web Audio, IndexedDB (Emscripten's IDBFS) under the data directory and the
 // settings, and the Web Locks API for the single instance. The game's blocking loop runs under
 // ASYNCIFY: the clock yields to the browser where the desktop's clock rests.
+//
+// At rest the device sleeps until the picture, or anything else outside the game, next changes:
+// at a rest where the stack is unwound into memory, the page copies the game's memory, lets the
+// game run ahead on a clock of its own with the device touching nothing (a probe), notes the first
+// frame that changes something and puts the copy back (web_library.js). The device then sleeps
+// until that frame's time or until input, whichever comes first, and on waking runs the frames it
+// slept through at once, each at its own time, so the game sees what it would have seen.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +43,7 @@ struct ScreenTouch {
   Kind kind;
   int x;
   int y;
+  int64_t at = 0;  // when, on the page's clock in nanoseconds
 };
 
 // Input as the page saw it, in the order it happened.
@@ -44,7 +52,13 @@ struct PendingKey {
   short virtualKey;
   bool down;
   bool releaseAll = false;  // every key and touch button let go (the page lost the focus)
+  int64_t at = 0;           // when, on the page's clock in nanoseconds
 };
+
+// How far a probe runs the game ahead, and how long the game must have been left alone (no
+// input, nothing new on screen for a while after input) before probes begin.
+constexpr int64_t kProbeHorizonNanos = int64_t{4000} * 1000000;
+constexpr int kQuietFramesAfterInput = 32;
 
 class WebDevice : public Device {
  public:
@@ -65,13 +79,23 @@ class WebDevice : public Device {
   void Queue(int64_t source, short virtualKey, bool down);
   void QueueReleaseAll();
   // A touch on the screen, played as the key taps a player would make (platform/view/touch_plan.h).
-  void QueueScreenTouch(const ScreenTouch& touch) { screenTouches_.push_back(touch); }
+  void QueueScreenTouch(ScreenTouch touch);
   // The whole screen in words, for the player who asked (a key the game leaves alone, or the
   // page's button): announced at once.
   void ReadScreen();
   // A gamepad announced itself (the browser does so once one of its buttons is pressed): from now
-  // on the pads are polled.
-  void GamepadConnected() { gamepadsSeen_ = true; }
+  // on the pads are polled, every frame.
+  void GamepadConnected();
+  void PageHidden(bool hidden) { pageHidden_ = hidden; }
+
+  // The probe, from the page: the game's memory has been copied; run ahead until something would
+  // change outside the game.
+  void BeginProbe();
+  bool Probing() const { return probing_; }
+  // The game ended inside a probe: a change, and the page puts the game back as it was.
+  void EndProbe();
+  // Probes and the sleeps they allow, on unless the page asks otherwise (tests compare both).
+  void AllowProbes(bool allow) { probesAllowed_ = allow; }
 
   // Sources of the touch buttons and of the keyboard's keys.
   static int64_t TouchSource(int button) { return (int64_t{1} << 40) | button; }
@@ -109,6 +133,16 @@ class WebDevice : public Device {
     live::StickAxis y;
   };
 
+  // The clock's host: the page's clock, or while the device runs frames ahead (a probe) or
+  // behind (those a probe found unchanged, run on waking), the time of the frame being run.
+  int64_t Now();
+  void Rest(int64_t until);
+  void RestProbing(int64_t until);
+  bool MayProbe();
+  // Inside a probe: something outside the game would change in the frame being run.
+  void NoteChange();
+  void InputCame();
+
   void EmitKey(bool down, short virtualKey);
   void PollGamepads();
   void Present();
@@ -126,6 +160,19 @@ class WebDevice : public Device {
   bool viewDescribed_ = false;
   view::Announcer announcer_;  // what the live region says of each change
   live::FrameClock clock_;
+  bool probing_ = false;
+  bool changed_ = false;        // the probe has met a change
+  int64_t changeAt_ = 0;        // at this time of the probe's clock
+  int64_t probeStart_ = 0;      // the rest the probe began at
+  bool virtual_ = false;        // running frames the probe found, on their own times
+  int64_t virtualNow_ = 0;
+  int64_t catchUpEnd_ = 0;      // the last time frames are run for without resting
+  int quietFrames_ = 0;         // frames presented unchanged, with no input, in a row
+  int framesSinceInput_ = 0;
+  bool changedSinceCopy_ = false;
+  bool pageHidden_ = false;
+  bool probesAllowed_ = true;
+  uint64_t probes_ = 0;
   std::vector<PendingKey> pending_;
   std::vector<ScreenTouch> screenTouches_;
   view::TouchPlan touchPlan_;

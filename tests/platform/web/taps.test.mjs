@@ -76,16 +76,18 @@ test('touch taps of 20, 30 and 50 ms on B, Start and each arrow are each taken o
   await context.close();
 });
 
-// The times of the next `count` display copies, as the page is told of them.
+// The times of the next `count` display copies on the game's clock, as the page is told of them:
+// at rest the frames that change nothing are run together when the next change is due, each on
+// its own time.
 async function copyTimes(page, count) {
   await page.evaluate(() => {
     window.copyTimes = [];
     if (window.copyTimesTaken) return;
     window.copyTimesTaken = true;
     const copied = Module.page.copied;
-    Module.page.copied = (copies) => {
-      window.copyTimes.push(performance.now());
-      copied(copies);
+    Module.page.copied = (copies, at) => {
+      window.copyTimes.push(at);
+      copied(copies, at);
     };
   });
   await page.waitForFunction((n) => window.copyTimes.length >= n, count, { timeout: 20000, polling: 50 });
