@@ -1,8 +1,12 @@
 #!/usr/bin/env node
 // The web build in headless Chromium: how soon the first title frame appears after navigation,
-// and for each scene (the title, play at rest, play at rest with a finger held on a touch button
-// in phone emulation) the frame period, the page's wake-ups and the CPU of Chromium's processes.
+// and for each scene (a blank page, the title, the title with probes off, play at rest, the title
+// with a finger held on a touch button in phone emulation) the frame period, the page's wake-ups
+// and the CPU of all Chromium's processes. With --periods, instead: the frame period from the
+// play clock's shown seconds over --period-seconds in a level, in each engine of --engines
+// (Chromium, Firefox ESR, WebKitGTK, through the browser tests' driver layer).
 //   node bench/web_bench.mjs [--site DIR] [--before DIR] [--loads N] [--seconds S]
+//   node bench/web_bench.mjs --periods [--engines chromium,firefox,webkit] [--period-seconds S]
 // DIR defaults to build/web/site (./play --web builds it). With --before, another build of the
 // site (today's page, say) is measured the same way, the two in turn, and printed side by side.
 // Needs the browser tests' npm packages (tools/setup/setup.sh installs them with ./test).
@@ -10,8 +14,9 @@ import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 
-const usage = 'Usage: node bench/web_bench.mjs [--site DIR] [--before DIR] [--loads N] [--seconds S]\n';
-const options = { site: null, before: null, loads: 10, seconds: 10 };
+const usage = 'Usage: node bench/web_bench.mjs [--site DIR] [--before DIR] [--loads N] [--seconds S]\n' +
+  '       node bench/web_bench.mjs --periods [--site DIR] [--engines chromium,firefox,webkit] [--period-seconds S]\n';
+const options = { site: null, before: null, loads: 10, seconds: 10, periods: false, engines: 'chromium,firefox,webkit', 'period-seconds': 60 };
 const args = process.argv.slice(2);
 for (let i = 0; i < args.length; i += 1) {
   const value = args[i + 1];
@@ -20,8 +25,14 @@ for (let i = 0; i < args.length; i += 1) {
     process.exit(0);
   } else if ((args[i] === '--site' || args[i] === '--before') && value !== undefined) {
     options[args[i].slice(2)] = resolve(value);
-  } else if ((args[i] === '--loads' || args[i] === '--seconds') && /^[1-9]\d*$/.test(value || '')) {
+  } else if ((args[i] === '--loads' || args[i] === '--seconds' || args[i] === '--period-seconds') &&
+    /^[1-9]\d*$/.test(value || '')) {
     options[args[i].slice(2)] = Number(value);
+  } else if (args[i] === '--periods') {
+    options.periods = true;
+    continue;
+  } else if (args[i] === '--engines' && /^[a-z,]+$/.test(value || '')) {
+    options.engines = value;
   } else {
     process.stderr.write(`web_bench: bad option '${args[i]}'\n${usage}`);
     process.exit(2);
@@ -64,7 +75,8 @@ function cpuTicks() {
 }
 
 // Before the page's own code: counts each timer, message and animation-frame callback the page
-// gets (its wake-ups), and notes when each display copy is reported.
+// gets (its wake-ups), and notes each display copy's moment on the game's clock (at rest the
+// frames that change nothing run together when the next change is due, each on its moment).
 const COUNT_WAKES = () => {
   const wakes = { timer: 0, message: 0, frame: 0 };
   window.benchWakes = wakes;
@@ -95,9 +107,9 @@ const COUNT_WAKES = () => {
     if (!window.Module || !Module.page || !Module.page.copied) return;
     clearInterval(watch);
     const copied = Module.page.copied;
-    Module.page.copied = (copies) => {
-      window.benchCopyTimes.push(performance.now());
-      copied(copies);
+    Module.page.copied = (copies, at) => {
+      window.benchCopyTimes.push(at ?? performance.now());
+      copied(copies, at);
     };
   }, 1);
 };
@@ -144,13 +156,38 @@ async function firstFrames(browser, url) {
   return median(times);
 }
 
-async function scenes(browser, url) {
-  const results = {};
+// The floor: a blank page in the same browser, for as long.
+async function blankScene(browser) {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto('about:blank');
+  await page.evaluate(() => { window.benchWakes = { timer: 0, message: 0, frame: 0 }; window.benchCopyTimes = []; });
+  await new Promise((done) => setTimeout(done, 1000));
+  const result = await measureScene(page, options.seconds);
+  await context.close();
+  return result;
+}
+
+async function titleScene(browser, url) {
   const context = await browser.newContext();
   await context.addInitScript(COUNT_WAKES);
   const page = await context.newPage();
   await page.goto(url);
-  await waitForCopies(page, 30);
+  await waitForCopies(page, 40);
+  const result = await measureScene(page, options.seconds);
+  await context.close();
+  return result;
+}
+
+async function scenes(browser, url) {
+  const results = {};
+  results.blank = await blankScene(browser);
+  results.probesOff = await titleScene(browser, url + '?probes=off');
+  const context = await browser.newContext();
+  await context.addInitScript(COUNT_WAKES);
+  const page = await context.newPage();
+  await page.goto(url);
+  await waitForCopies(page, 40);
   results.title = await measureScene(page, options.seconds);
   // B twice: the level select, then the middle row's level.
   for (let i = 0; i < 2; i += 1) {
@@ -179,6 +216,55 @@ async function scenes(browser, url) {
   return results;
 }
 
+// The play clock's shown seconds in a level, from the canvas's label: the frame period they give
+// over `seconds`, in each engine.
+async function periods() {
+  const { launchEngine } = await import('../tests/platform/web/engines.mjs');
+  const { keyboard, tap } = await import('../tests/platform/web/drive.mjs');
+  const site = await serve(options.site || SITE);
+  try {
+    for (const name of options.engines.split(',').filter(Boolean)) {
+      const engine = await launchEngine(name);
+      try {
+        const profile = await engine.profile({});
+        const tab = await profile.open(site.url);
+        await waitForCopies(tab, 6);
+        const input = keyboard(tab);
+        await tap(tab, input, 'b');
+        await tap(tab, input, 'b');
+        await tab.evaluate(() => {
+          window.rzSeconds = [];
+          const canvas = document.getElementById('screen');
+          new MutationObserver(() => {
+            const match = /: (\d+) seconds?,/.exec(canvas.getAttribute('aria-label'));
+            const seconds = match ? Number(match[1]) : null;
+            const last = window.rzSeconds[window.rzSeconds.length - 1];
+            if (seconds !== null && (!last || last.seconds !== seconds)) window.rzSeconds.push({ seconds, at: performance.now() });
+          }).observe(canvas, { attributes: true, attributeFilter: ['aria-label'] });
+        });
+        await new Promise((done) => setTimeout(done, (options['period-seconds'] + 2) * 1000));
+        const ticks = (await tab.evaluate(() => window.rzSeconds)).slice(1);
+        const first = ticks[0];
+        const last = ticks[ticks.length - 1];
+        const shown = last.seconds - first.seconds;
+        const period = (last.at - first.at) / (shown * 30);
+        const gaps = ticks.slice(1).map((tick, i) => tick.at - ticks[i].at);
+        console.log(`${name.padEnd(10)} frame period ${period.toFixed(3)} ms over ${shown} shown seconds ` +
+          `(a shown second ${Math.min(...gaps).toFixed(1)} to ${Math.max(...gaps).toFixed(1)} ms)`);
+        await profile.close();
+      } finally {
+        await engine.close();
+      }
+    }
+  } finally {
+    site.server.close();
+  }
+}
+if (options.periods) {
+  await periods();
+  process.exit(0);
+}
+
 const sites = options.before ? [['before', options.before], ['after', options.site || SITE]] : [['site', options.site || SITE]];
 const servers = [];
 const browser = await launchBrowser();
@@ -197,7 +283,8 @@ try {
   const row = (label, values) => console.log(label.padEnd(40) + values.map((v) => String(v).padStart(12)).join(''));
   row('', names);
   row('first title frame after navigation, ms', names.map((n) => results[n].first.toFixed(0)));
-  const sceneNames = { title: 'title at rest', play: 'play at rest', finger: 'title, a finger held (phone)' };
+  const sceneNames = { blank: 'a blank page', title: 'title at rest', probesOff: 'title at rest, probes off (?probes=off)',
+    play: 'play at rest', finger: 'title, a finger held (phone)' };
   for (const [scene, label] of Object.entries(sceneNames)) {
     console.log(`${label}, ${options.seconds} s:`);
     const of = (n) => results[n].scenes[scene];

@@ -266,21 +266,12 @@ void WebDevice::SleepFor(DWORD milliseconds) {
   Rest(Now() + static_cast<int64_t>(milliseconds) * kNanosPerMilli);
 }
 
-int64_t WebDevice::Now() { return probing_ || virtual_ ? virtualNow_ : PageNow(); }
+int64_t WebDevice::Now() { return probing_ ? virtualNow_ : PageNow(); }
 
 void WebDevice::Rest(int64_t until) {
   if (probing_) {
     RestProbing(until);
     return;
-  }
-  if (virtual_) {
-    // A frame the probe found changes nothing, or the changed one once its time has come: run
-    // at once on its own time.
-    if (until <= catchUpEnd_) {
-      virtualNow_ = std::max(virtualNow_, until);
-      return;
-    }
-    virtual_ = false;
   }
   if (until - PageNow() < kShortestProbedRest || !MayProbe()) {
     rz_page_rest(PageMillis(until), 0);
@@ -292,15 +283,13 @@ void WebDevice::Rest(int64_t until) {
   if (probing_) {
     return;  // the probe itself, resumed on the copy: its clock starts at the rest's end
   }
-  int64_t woke = PageNow();
-  if (woke < until) {
+  if (PageNow() < until) {
     // Input before the next frame was due: that frame goes on time, as without a probe.
     rz_page_rest(PageMillis(until), 0);
-    woke = PageNow();
   }
-  catchUpEnd_ = std::min(woke, until + int64_t{ahead} * kNanosPerMilli);
-  virtual_ = true;
-  virtualNow_ = until;
+  // The frames slept through change nothing: the clock hands them out at once on waking, each
+  // on its grid moment, up to the changed one.
+  clock_.ExcuseUntil(until + int64_t{ahead} * kNanosPerMilli);
 }
 
 // The probe's clock moves to each rest's end at once; the probe ends at the first rest after a
@@ -392,7 +381,7 @@ void WebDevice::EndDraw() {
   if (changed) {
     Present();
   }
-  rz_page_copied(display_.Copies(), PageMillis(Now()));
+  rz_page_copied(display_.Copies(), PageMillis(clock_.FrameMoment()));
   // Copies 1 and 2 are the black and the loading frame; from the title on, the screen in words.
   if (display_.Copies() >= 3) {
     Describe();
@@ -576,8 +565,8 @@ void WebDevice::PumpEvents() {
   if (probing_) {
     return;  // no input comes inside a probe, and nothing is stored
   }
-  // Frames run late, after a sleep, see only the input that came before their time.
-  const int64_t now = Now();
+  // Frames run late, after a sleep, see only the input that came before their moment.
+  const int64_t now = clock_.Started() ? clock_.PresentMoment() : PageNow();
   auto due = std::find_if(pending_.begin(), pending_.end(),
                           [now](const PendingKey& key) { return key.at > now; });
   std::vector<PendingKey> keys(pending_.begin(), due);
@@ -606,7 +595,7 @@ void WebDevice::PlayScreenTouches() {
   if (screenTouches_.empty() && !touchPlan_.Busy()) {
     return;
   }
-  const int64_t now = Now();
+  const int64_t now = clock_.Started() ? clock_.PresentMoment() : PageNow();
   auto due = std::find_if(screenTouches_.begin(), screenTouches_.end(),
                           [now](const ScreenTouch& touch) { return touch.at > now; });
   const std::vector<ScreenTouch> touches(screenTouches_.begin(), due);

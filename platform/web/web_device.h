@@ -133,8 +133,8 @@ class WebDevice : public Device {
     live::StickAxis y;
   };
 
-  // The clock's host: the page's clock, or while the device runs frames ahead (a probe) or
-  // behind (those a probe found unchanged, run on waking), the time of the frame being run.
+  // The clock's host: the page's clock, or inside a probe a clock of the probe's own that moves
+  // to each rest's end at once.
   int64_t Now();
   void Rest(int64_t until);
   void RestProbing(int64_t until);
@@ -164,9 +164,7 @@ class WebDevice : public Device {
   bool changed_ = false;        // the probe has met a change
   int64_t changeAt_ = 0;        // at this time of the probe's clock
   int64_t probeStart_ = 0;      // the rest the probe began at
-  bool virtual_ = false;        // running frames the probe found, on their own times
-  int64_t virtualNow_ = 0;
-  int64_t catchUpEnd_ = 0;      // the last time frames are run for without resting
+  int64_t virtualNow_ = 0;      // the probe's clock
   int quietFrames_ = 0;         // frames presented unchanged, with no input, in a row
   int framesSinceInput_ = 0;
   bool changedSinceCopy_ = false;

@@ -120,7 +120,7 @@ mergeInto(LibraryManager.library, {
     RzRest.waiting = null;
     Promise.resolve().then(function () {
       // The page's wait is left behind: its timer finds nothing to wake.
-      if (Module.page.cancelSleep) Module.page.cancelSleep();
+      Module.page.cancelSleep();
       waiting.wake();
     });
   },

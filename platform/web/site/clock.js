@@ -49,3 +49,12 @@ export function sleepUntil(until) {
     wakeCheck();
   });
 }
+
+// Ends the wait under way without waking it: the game was woken another way (input ended a sleep
+// that a probe allowed).
+export function cancelSleep() {
+  if (sleeper === null) return;
+  clearTimeout(sleeper.timer);
+  cancelAnimationFrame(sleeper.frame);
+  sleeper = null;
+}

@@ -2,7 +2,7 @@
 // calls the helpers in Module.page; the page calls the game's exported functions through `game`;
 // razezade.js takes the object made here as its Module. Every helper here hands its work to the
 // page's part that does it.
-import { sleepUntil } from './clock.js';
+import { cancelSleep, sleepUntil } from './clock.js';
 import { showEnded } from './ended.js';
 import { lock, lockHeld, unlock, unlockAll } from './instance.js';
 import { keepForOffline } from './offline.js';
@@ -28,6 +28,7 @@ export const game = {
 // What the device calls, and what the page has seen of the game, for its tests and benchmarks.
 const page = {
   copies: 0,
+  copiedAt: null,
   presented: 0,
   titleShownAt: null,
   get storage() { return stored.state; },
@@ -48,8 +49,11 @@ const page = {
   levels: showLevels,
   announce,
   focusedCell,
-  copied(copies) {
+  // `at` is the frame's moment on the game's clock: at rest, frames that change nothing are run
+  // together when the next change is due, each on its own moment.
+  copied(copies, at) {
     page.copies = copies;
+    page.copiedAt = at;
     // Copy 1 is the black frame, 2 the loading frame, 3 the first title frame.
     if (copies === 3 && page.titleShownAt === null) page.titleShownAt = performance.now();
     if (page.state === 'loading') page.state = 'running';
@@ -59,6 +63,7 @@ const page = {
   stop,
   sync,
   sleepUntil,
+  cancelSleep,
   storing,
   audioState,
   warn(text) { console.warn('razezade: ' + text); },
