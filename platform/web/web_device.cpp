@@ -566,11 +566,14 @@ void WebDevice::PumpEvents() {
     return;  // no input comes inside a probe, and nothing is stored
   }
   // Frames run late, after a sleep, see only the input that came before their moment.
-  const int64_t now = clock_.Started() ? clock_.PresentMoment() : PageNow();
-  auto due = std::find_if(pending_.begin(), pending_.end(),
-                          [now](const PendingKey& key) { return key.at > now; });
-  std::vector<PendingKey> keys(pending_.begin(), due);
-  pending_.erase(pending_.begin(), due);
+  std::vector<PendingKey> keys;
+  if (!pending_.empty()) {
+    const int64_t now = clock_.Started() ? clock_.PresentMoment() : PageNow();
+    auto due = std::find_if(pending_.begin(), pending_.end(),
+                            [now](const PendingKey& key) { return key.at > now; });
+    keys.assign(pending_.begin(), due);
+    pending_.erase(pending_.begin(), due);
+  }
   for (const PendingKey& key : keys) {
     if (key.releaseAll) {
       router_.ReleaseSource(KeyboardSource(0), kHostSourceMask);
