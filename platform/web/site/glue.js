@@ -25,6 +25,8 @@ export const game = {
   read() { runtime._rz_read_screen(); },
 };
 
+const moments = new Float64Array(1024);  // the last frames' moments on the game's clock, by copy
+
 // What the device calls, and what the page has seen of the game, for its tests and benchmarks.
 const page = {
   copies: 0,
@@ -54,10 +56,19 @@ const page = {
   copied(copies, at) {
     page.copies = copies;
     page.copiedAt = at;
+    moments[copies % moments.length] = at;
     // Copy 1 is the black frame, 2 the loading frame, 3 the first title frame.
     if (copies === 3 && page.titleShownAt === null) page.titleShownAt = performance.now();
     if (page.state === 'loading') page.state = 'running';
     keepForOffline();
+  },
+  // How many of the last frames began at or after `moment` (performance.now()): a frame run late,
+  // after a sleep, still began at its own moment.
+  framesSince(moment) {
+    let count = 0;
+    while (count < Math.min(page.copies, moments.length) &&
+      moments[(page.copies - count) % moments.length] >= moment) count += 1;
+    return count;
   },
   play,
   stop,

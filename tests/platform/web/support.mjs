@@ -91,9 +91,12 @@ export function sleep(ms) {
 }
 
 // Waits until `frames` more frames have run: the game has seen what came before.
+// At rest frames that change nothing run together when the next change is due: the frames that
+// count are those that began after now, on the game's clock.
 export async function waitFrames(page, frames) {
-  const now = await page.evaluate(() => Module.page.copies);
-  await waitForCopies(page, now + frames);
+  const now = await page.evaluate(() => performance.now());
+  await page.waitForFunction(([n, since]) => Module.page.framesSince(since) >= n, [frames, now],
+    { timeout: 10000, polling: 20 });
 }
 
 // The canvas and the number of the copy it shows, read together.
