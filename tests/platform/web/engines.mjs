@@ -23,8 +23,8 @@ for (const name of ENGINES) {
 
 // What each engine cannot do, which its tests name.
 export const LACKS = {
-  chromium: {},
-  firefox: {},
+  chromium: { scriptWithoutGesture: 'script the driver runs in the page counts as a gesture' },
+  firefox: { scriptWithoutGesture: 'script the driver runs in the page counts as a gesture' },
   webkit: {
     touch: 'WebDriver touch reaches WebKitGTK as mouse events: synthetic touch PointerEvents instead',
     loadErrors: 'WebKitWebDriver runs no script before the page\'s: errors are caught from the load on',

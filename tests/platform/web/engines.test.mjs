@@ -76,6 +76,34 @@ for (const name of ENGINES) {
       assert.deepEqual(await tab.errors(), []);
     }));
 
+    test(`${name}: a clip that came before the audio could start is dropped when it starts too late for it`,
+      { skip: lacks.scriptWithoutGesture || false }, () => withProfile({}, async (profile) => {
+        const tab = await profile.open(site.url);
+        await waitForCopies(tab, 6);
+        // A key-down the page makes itself is no gesture: the audio context is made but may not
+        // run, and the clip played then waits for it.
+        const before = await tab.evaluate(() => {
+          window.dispatchEvent(new KeyboardEvent('keydown', { key: 'c' }));
+          const counts = { ...Module.page.sound };
+          Module.page.play(new Uint8Array(2205 * 2), 1, 22050, 16);
+          return counts;
+        });
+        const count = (from) => tab.evaluate((from) => ({ state: Module.page.audioState(),
+          played: Module.page.sound.played - from.played, silent: Module.page.sound.silent - from.silent }), from);
+        assert.deepEqual(await count(before), { state: 'suspended', played: 0, silent: 0 }, 'the clip waits');
+        await sleep(300);  // far more than the two frames a clip may wait
+        await tab.press('c');  // a real gesture: the context runs
+        await tab.waitForFunction(() => Module.page.audioState() === 'running', null, { timeout: 3000 });
+        assert.deepEqual(await count(before), { state: 'running', played: 0, silent: 1 }, 'the late clip was dropped, not played late');
+        const next = await tab.evaluate(() => {
+          const played = Module.page.sound.played;
+          Module.page.play(new Uint8Array(2205 * 2), 1, 22050, 16);
+          return Module.page.sound.played - played;
+        });
+        assert.equal(next, 1, 'the next clip plays at once');
+        assert.deepEqual(await tab.errors(), []);
+      }));
+
     test(`${name}: a record survives a reload and shows in the level list`, () => withProfile({}, async (profile) => {
       const tab = await profile.open(site.url);
       const firstSession = await playLevelZero(tab, keyboard(tab));
