@@ -38,6 +38,22 @@ test('the manifest names the game, free to turn (the page lays out either way), 
   assert.deepEqual(sizes.sort(), ['192x192', '512x512']);
 });
 
+test('on an iPhone\'s home screen: its icon, an app of its own with a see-through status bar, and the page in the safe area', () => {
+  const page = readFileSync(join(SITE, 'index.html'), 'utf8');
+  const meta = (name) => new RegExp(`<meta name="${name}" content="([^"]*)">`).exec(page)?.[1];
+  const icon = /<link rel="apple-touch-icon" href="([^"]*)">/.exec(page)?.[1];
+  assert.ok(icon, 'an apple-touch-icon');
+  const png = readFileSync(join(SITE, icon));
+  assert.ok(png.readUInt32BE(16) >= 180, `${icon} is at least 180 pixels wide`);
+  assert.equal(meta('apple-mobile-web-app-capable'), 'yes');
+  assert.equal(meta('apple-mobile-web-app-status-bar-style'), 'black-translucent');
+  assert.equal(meta('apple-mobile-web-app-title'), 'RazezAde');
+  // Under a see-through status bar the page runs to every edge, and keeps its controls within the
+  // insets itself.
+  assert.match(meta('viewport'), /viewport-fit=cover/);
+  assert.match(page, /env\(safe-area-inset-top/);
+});
+
 test('the service worker caches every file of the site', () => {
   const worker = readFileSync(join(SITE, 'sw.js'), 'utf8');
   const cached = new Set([...worker.matchAll(/'\.\/([^']*)'/g)].map((match) => match[1]));
