@@ -59,7 +59,9 @@ uint32_t FrameClock::Reading(int64_t* host) {
     const int64_t moment = WallOf(next);
     if (now < moment) {
       ++frameRests_;
+      restingForFrame_ = true;
       restUntil_(moment);
+      restingForFrame_ = false;
       now = now_();
     }
     const int64_t late = now - std::max(moment, excusedUntil_);

@@ -75,6 +75,8 @@ class FrameClock {
   // The device rests on purpose until `nanoseconds` (the frames before it change nothing): frames
   // that begin late because of it are no stall.
   void ExcuseUntil(int64_t nanoseconds);
+  // Whether the rest under way is the one before a frame (not a millisecond's of other polling).
+  bool RestingForFrame() const { return restingForFrame_; }
   // Whether the frame under way is one the device rested past on purpose, run on waking.
   bool RestedPast() const { return FrameMoment() < excusedUntil_; }
 
@@ -93,6 +95,7 @@ class FrameClock {
   int64_t last_ = 0;    // the last reading, in grid milliseconds (64 bits: no wrap here)
   int readsOfLast_ = 0;
   bool presented_ = false;  // a copy ended since the last reading
+  bool restingForFrame_ = false;
   int64_t mark_ = 0;        // the last reading before that copy: the frame's start
   int64_t began_ = 0;       // the grid reading that began the frame under way
   int64_t frameBegan_ = 0;  // the host moment it was answered

@@ -202,7 +202,11 @@ RestPlan::At RestPlan::Begin(int64_t until, bool nothingWaits, int64_t* end) {
   }
   if (child_ > 0) {
     pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 0) > 0) {
+    int polled;
+    do {
+      polled = poll(&ready, 1, waitForReports_ ? -1 : 0);
+    } while (polled < 0 && errno == EINTR);
+    if (polled > 0) {
       TakeReport();
     } else if (next - childFirstCopy_ > kHoldOffRests) {
       Cancel();  // far slower than it should be (a busy machine): frames go one by one a while
@@ -276,7 +280,8 @@ RestPlan::At RestPlan::Rest(int64_t until, bool nothingWaits, const std::functio
   // presented after any input that waits, which the rest may take for it.
   heldSince_ = 0;
   int64_t end = until;
-  if (Begin(until, nothingWaits, &end) == At::Child) {
+  // Only the rest before a frame plans; one of other polling waits out its millisecond.
+  if (clock_->RestingForFrame() && Begin(until, nothingWaits, &end) == At::Child) {
     return At::Child;
   }
   while (wait(end)) {

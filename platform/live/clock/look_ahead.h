@@ -55,6 +55,9 @@ class RestPlan {
 
   // Whether runs ahead happen at all (tests and benchmarks compare with and without).
   void Enable(bool on) { enabled_ = on; }
+  // Whether a rest waits for the copy's report rather than looking once: for a host clock that does
+  // not move while the device waits (a virtual one, in tests), where a copy would never be done.
+  void WaitForReports(bool wait) { waitForReports_ = wait; }
 
   // The whole rest before the next frame, whose grid moment is `until`. `wait(end)` blocks until
   // `end` on the host's clock `now()`, or until input or anything else of the host's is ready
@@ -102,6 +105,7 @@ class RestPlan {
   FrameClock* clock_;
   DisplayCopy* display_;
   bool enabled_ = true;
+  bool waitForReports_ = false;
   pid_t child_ = -1;
   int fd_ = -1;
   int childFirstCopy_ = 0;   // the copy the run's frame 1 is

@@ -51,6 +51,7 @@ struct Session {
   int64_t frameMoment[kFrames + 8];  // each copy's frame on the grid, from the first
   uint64_t runsAhead;
   uint64_t runsFailed;
+  uint64_t runsAbandoned;
   uint64_t restedPast;
   int foreseenUnchanged;  // presents foreseen to change nothing (a device shows nothing new for them)
   int foreseenWrongly;    // of those, presents that changed the picture
@@ -71,6 +72,7 @@ class GridDevice : public platform::HeadlessDevice {
  public:
   GridDevice(std::vector<Key> keys, bool runAhead) : keys_(std::move(keys)) {
     plan_.Enable(runAhead);
+    plan_.WaitForReports(true);  // the host clock here does not move while a copy runs
   }
 
   Session seen{};
@@ -198,6 +200,7 @@ class GridDevice : public platform::HeadlessDevice {
   void Finish() {
     seen.runsAhead = plan_.RunsAhead();
     seen.runsFailed = plan_.RunsFailed();
+    seen.runsAbandoned = plan_.RunsAbandoned();
     seen.restedPast = plan_.FramesRestedPast();
   }
 
@@ -280,6 +283,7 @@ TEST(LookAhead, SessionsShowTheSameFramesSoundsAndKeysWithAndWithoutRunningAhead
     EXPECT_EQ(every.runsAhead, 0u);
     EXPECT_GT(ahead.runsAhead, 5u);
     EXPECT_EQ(ahead.runsFailed, 0u) << "a run ahead called the device, or failed otherwise";
+    EXPECT_EQ(ahead.runsAbandoned, 0u);
     EXPECT_GT(ahead.restedPast, static_cast<uint64_t>(kFrames) / 2) << "most frames were rested past";
     EXPECT_GT(ahead.foreseenUnchanged, kFrames / 3);
     EXPECT_EQ(ahead.foreseenWrongly, 0);
@@ -306,6 +310,153 @@ TEST(LookAhead, SessionsShowTheSameFramesSoundsAndKeysWithAndWithoutRunningAhead
       EXPECT_EQ(every.keyCopy[i], expected) << "key " << i;
     }
   }
+}
+
+// A loop of our own on the device's calls, as the game's frame loop reads the clock: the display
+// memory changes at frames 100 and 200, and frame 300 plays a clip, after nine seconds of silence.
+// Running ahead sees both changes and the clip; the device rests from one to the next, and the
+// clip's frame begins at its grid moment, not a frame late.
+struct ClipRun {
+  int64_t began[331];
+  int64_t moment[331];
+  int clipFrame;
+  int64_t clipAt;
+  int64_t clipMoment;
+  int foreseenClipCopy;  // the copy a rest before the clip foresaw it in (0: none)
+  uint64_t restedPast;
+  uint64_t runsFailed;
+};
+
+class LoopDevice : public platform::Device {
+ public:
+  LoopDevice() {
+    display_.Open();
+    plan_.WaitForReports(true);
+  }
+  ClipRun run{};
+  int frame = 0;
+  int64_t now = 40 * kMilli + 123456;
+
+  void Guard() const {
+    if (getpid() != owner_) _exit(3);
+  }
+  DWORD TickCount() override {
+    Guard();
+    return clock_.Read();
+  }
+  void SleepFor(DWORD) override { Guard(); }
+  std::string FileSystemRoot() override {
+    Guard();
+    return "/nonexistent";
+  }
+  std::u16string ModulePath() override {
+    Guard();
+    return u"\\razezade.exe";
+  }
+  bool OpenDisplay(HWND) override {
+    Guard();
+    return true;
+  }
+  platform::DisplayMemory Display() override {
+    Guard();
+    return display_.Describe();
+  }
+  void* BeginDraw() override {
+    Guard();
+    return display_.Begin();
+  }
+  void EndDraw() override {
+    Guard();
+    display_.End();
+    clock_.CopyEnded();
+  }
+  void CloseDisplay() override { Guard(); }
+  void PumpEvents() override { Guard(); }
+  void PlayWave(const uint8_t*) override {
+    Guard();
+    run.clipFrame = frame;
+    run.clipAt = now;
+    run.clipMoment = clock_.FrameMoment();
+  }
+  void StopSound() override { Guard(); }
+  void ApplySetting(const std::u16string&, const std::u16string&, const std::u16string&) override { Guard(); }
+  platform::MutexOutcome CreateNamedMutex(const std::u16string&) override {
+    Guard();
+    return platform::MutexOutcome::Created;
+  }
+  bool FindForeignWindow(const std::u16string&, const std::u16string&) override {
+    Guard();
+    return false;
+  }
+  bool BringForeignWindowForward() override {
+    Guard();
+    return false;
+  }
+  const FrameClock& Clock() const { return clock_; }
+  void Finish() {
+    run.restedPast = plan_.FramesRestedPast();
+    run.runsFailed = plan_.RunsFailed();
+  }
+
+ private:
+  void Rest(int64_t until) {
+    plan_.Rest(
+        until, true, [this](int64_t end) {
+          int copy = 0;
+          int64_t moment = 0;
+          if (run.foreseenClipCopy == 0 && plan_.OutsideCallAhead(&copy, &moment)) run.foreseenClipCopy = copy;
+          now = std::max(now, end);
+          return false;
+        },
+        [] {}, [this] { return now; });
+  }
+
+  pid_t owner_ = getpid();
+  FrameClock clock_{[this] { return now; }, [this](int64_t until) { Rest(until); }};
+  platform::live::DisplayCopy display_;
+  RestPlan plan_{&clock_, &display_};
+};
+
+TEST(LookAhead, AClipAfterALongSilenceIsForeseenAndPlaysOnItsFrameAtItsMoment) {
+  const ClipRun run = game_test::InChild<ClipRun>([]() {
+    LoopDevice device;
+    platform::InstallDevice(&device);
+    // Every call goes to the current device, as the game's do: in a copy that runs ahead (which
+    // begins inside a reading), the look-ahead one.
+    const auto current = [] { return platform::CurrentDevice(); };
+    const uint8_t clip[4] = {};
+    uint32_t mark = current()->TickCount();
+    for (int k = 1; k <= 330; ++k) {
+      while (k > 1 && static_cast<uint32_t>(current()->TickCount() - mark) <= 30) {
+      }
+      mark = current()->TickCount();
+      device.frame = k;
+      device.run.began[k] = device.now;
+      device.run.moment[k] = device.Clock().FrameMoment();
+      uint8_t* memory = static_cast<uint8_t*>(current()->BeginDraw());
+      if (k == 100 || k == 200) memory[0] ^= 1;
+      if (k == 300) current()->PlayWave(clip);
+      current()->EndDraw();
+    }
+    current()->CloseDisplay();  // as the game ends: a call that ends a copy running ahead
+    platform::InstallDevice(nullptr);
+    device.Finish();
+    return device.run;
+  });
+  EXPECT_EQ(run.runsFailed, 0u);
+  EXPECT_GT(run.restedPast, 250u) << "the frames between the changes were rested past";
+  EXPECT_EQ(run.clipFrame, 300);
+  EXPECT_EQ(run.foreseenClipCopy, 300) << "a rest before the clip foresaw it, at its copy";
+  EXPECT_EQ(run.clipAt, run.clipMoment) << "the clip's frame began at its moment on the grid";
+  for (int k : {100, 200, 300}) {
+    EXPECT_EQ(run.began[k], run.moment[k]) << "frame " << k << " changes something: it runs at its moment";
+  }
+  for (int k = 2; k <= 330; ++k) {
+    EXPECT_EQ(run.moment[k] - run.moment[k - 1], 31 * kMilli) << "frame " << k;
+    EXPECT_GE(run.began[k], run.moment[k]) << "frame " << k;
+  }
+  EXPECT_GT(run.began[150], run.moment[150]) << "frame 150 was rested past and run on waking";
+  EXPECT_EQ(run.began[150], run.moment[200]);
 }
 
 }  // namespace
