@@ -501,6 +501,9 @@ TEST_F(WindowTest, RecordedSessionReplaysHeadlessToTheSameFrames) {
   ASSERT_TRUE(x_.Grab(window, &shown));
   Press(window, "b");  // to the level select screen
   ASSERT_TRUE(WaitForChange(window, &shown)) << "B did nothing";
+  // The list at rest changes nothing: the game rests past its frames, and the key that comes
+  // meanwhile wakes it in the middle of them and goes to the frame after it on the grid.
+  usleep(1500000);
   Press(window, "Down");  // one level on
   ASSERT_TRUE(WaitForChange(window, &shown)) << "Down did nothing";
   Press(window, "b");  // play it
