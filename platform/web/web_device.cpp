@@ -24,8 +24,9 @@ EM_JS(void, rz_page_present, (const uint8_t* rgba, int width, int height), {
 });
 // With the copy's time on the game's clock: frames run late after a sleep carry their own time.
 EM_JS(void, rz_page_copied, (int copies, double at), { Module.page.copied(copies, at); });
-EM_JS(void, rz_page_describe, (const char* label, const char* live), {
-  Module.page.describe(UTF8ToString(label), UTF8ToString(live));
+// The screen's words, what changed of them, and whether the game's help screen shows.
+EM_JS(void, rz_page_describe, (const char* label, const char* live, int help), {
+  Module.page.describe(UTF8ToString(label), UTF8ToString(live), help !== 0);
 });
 // The board for the page's grid: 64 cells row by row ('1' on), their names a line each, the
 // selector's cell (while it rests), whether the play screen shows, and whether a tap's keys are
@@ -412,7 +413,7 @@ void WebDevice::Describe() {
     return;
   }
   said_ = std::move(text);
-  rz_page_describe(said_.label.c_str(), live.c_str());
+  rz_page_describe(said_.label.c_str(), live.c_str(), now.screen == view::Shown::Help ? 1 : 0);
 }
 
 namespace {

@@ -11,6 +11,7 @@ import { audioState, counts, play, stop } from './sound.js';
 import { prepareFiles, sessionScript, storing, stored, sync } from './storage.js';
 import { announce, announceChange, focusedCell, showBoard, showLevels } from './board.js';
 import { describe } from './words.js';
+import { showReport } from './report.js';
 
 let runtime = null;
 
@@ -43,9 +44,10 @@ const page = {
     page.presented += 1;
   },
   // The label, and what changed for the live region to announce (empty: nothing new).
-  describe(label, live) {
+  describe(label, live, help) {
     describe(label);
     announceChange(live);
+    showReport(help);
   },
   board: showBoard,
   levels: showLevels,
