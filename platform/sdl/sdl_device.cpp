@@ -166,7 +166,7 @@ void SdlDevice::Rest(int64_t until) {
   router_.DispatchAtNextPresent(true);
   int wakes = 0;
   const live::RestPlan::At at = plan_.Rest(
-      until, NothingWaits(), [this](int64_t end) { return WaitResting(end); },
+      until, [this] { return NothingWaits(); }, [this](int64_t end) { return WaitResting(end); },
       [this, &wakes] {
         PumpEvents();
         if (++wakes == kMostWakesInARest) {

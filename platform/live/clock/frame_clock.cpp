@@ -18,14 +18,18 @@ int64_t FloorMillis(int64_t nanos) {
 FrameClock::FrameClock(Now now, RestUntil restUntil)
     : now_(std::move(now)), restUntil_(std::move(restUntil)) {}
 
-int64_t FrameClock::WallOf(int64_t gridMillis) const { return offset_ + gridMillis * kNanosPerMilli; }
+int64_t FrameClock::WallOf(int64_t gridMillis) const {
+  return offset_ + gridMillis * kNanosPerMilli;
+}
 
 void FrameClock::CopyEnded() {
   presented_ = anchored_;
   mark_ = last_;
 }
 
-void FrameClock::ExcuseUntil(int64_t nanoseconds) { excusedUntil_ = std::max(excusedUntil_, nanoseconds); }
+void FrameClock::ExcuseUntil(int64_t nanoseconds) {
+  excusedUntil_ = std::max(excusedUntil_, nanoseconds);
+}
 
 int64_t FrameClock::PresentMoment() const { return FrameMoment() + (now_() - frameBegan_); }
 

@@ -1,10 +1,10 @@
 #include "platform/live/clock/look_ahead.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,7 +94,9 @@ class LookAheadDevice : public Device {
   void WaitForEvents() override { Outside(); }
   void PlayWave(const uint8_t*) override { Outside(); }
   void StopSound() override { Outside(); }
-  void ApplySetting(const std::u16string&, const std::u16string&, const std::u16string&) override { Outside(); }
+  void ApplySetting(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    Outside();
+  }
   MutexOutcome CreateNamedMutex(const std::u16string&) override { Outside(); }
   void ReleaseNamedMutex(const std::u16string&) override { Outside(); }
   bool FindForeignWindow(const std::u16string&, const std::u16string&) override { Outside(); }
@@ -109,8 +111,8 @@ class LookAheadDevice : public Device {
   FrameClock& Clock() {
     if (!clock_) {
       now_ = parentClock_->FrameMoment();
-      clock_.emplace(parentClock_->Rehosted([this] { return now_; },
-                                            [this](int64_t until) { now_ = std::max(now_, until); }));
+      clock_.emplace(parentClock_->Rehosted(
+          [this] { return now_; }, [this](int64_t until) { now_ = std::max(now_, until); }));
     }
     return *clock_;
   }
@@ -175,8 +177,7 @@ bool RestPlan::TakeReport() {
   close(fd_);
   fd_ = -1;
   const bool whole = got >= static_cast<ssize_t>(3 * sizeof(int32_t)) && WIFEXITED(status) &&
-                     WEXITSTATUS(status) == 0 && message[2] >= 0 &&
-                     message[2] <= kMostChanges &&
+                     WEXITSTATUS(status) == 0 && message[2] >= 0 && message[2] <= kMostChanges &&
                      got == static_cast<ssize_t>((3 + message[2]) * sizeof(int32_t)) &&
                      (message[0] == static_cast<int32_t>(Foresight::End::Horizon) ||
                       message[0] == static_cast<int32_t>(Foresight::End::Outside));
@@ -193,7 +194,8 @@ bool RestPlan::TakeReport() {
   return true;
 }
 
-RestPlan::At RestPlan::Begin(int64_t until, bool nothingWaits, int64_t* end) {
+RestPlan::At RestPlan::Begin(int64_t until, const std::function<bool()>& nothingWaits,
+                             int64_t* end) {
   *end = until;
   const int next = display_->Copies() + 1;  // the copy that the coming frame's present makes
   ++quietRests_;
@@ -221,7 +223,8 @@ RestPlan::At RestPlan::Begin(int64_t until, bool nothingWaits, int64_t* end) {
     } else {
       // The next frame that changes something runs at its moment; so does the first one past a
       // horizon, which nobody has seen.
-      int target = foresight_.end == Foresight::End::Horizon ? foresight_.lastFrame + 1 : foresight_.lastFrame;
+      int target = foresight_.end == Foresight::End::Horizon ? foresight_.lastFrame + 1
+                                                             : foresight_.lastFrame;
       for (int32_t change : foresight_.changes) {
         if (change >= frame) {
           target = std::min(target, static_cast<int>(change));
@@ -236,7 +239,7 @@ RestPlan::At RestPlan::Begin(int64_t until, bool nothingWaits, int64_t* end) {
       return At::Rest;
     }
   }
-  if (!enabled_ || !nothingWaits || child_ > 0 || holdOff_ > 0 || quietRests_ < kQuietRests) {
+  if (!enabled_ || child_ > 0 || holdOff_ > 0 || quietRests_ < kQuietRests || !nothingWaits()) {
     return At::Rest;
   }
   int fds[2];
@@ -274,8 +277,10 @@ RestPlan::At RestPlan::Begin(int64_t until, bool nothingWaits, int64_t* end) {
   return At::Rest;
 }
 
-RestPlan::At RestPlan::Rest(int64_t until, bool nothingWaits, const std::function<bool(int64_t)>& wait,
-                           const std::function<void()>& take, const std::function<int64_t()>& now) {
+RestPlan::At RestPlan::Rest(int64_t until, const std::function<bool()>& nothingWaits,
+                            const std::function<bool(int64_t)>& wait,
+                            const std::function<void()>& take,
+                            const std::function<int64_t()>& now) {
   // A rest comes only once the frames have caught up with the host's clock: the next frame is
   // presented after any input that waits, which the rest may take for it.
   heldSince_ = 0;
@@ -339,7 +344,8 @@ bool RestPlan::ForeseenUnchanged(int copy) const {
     return false;
   }
   const int frame = copy - foresightFirstCopy_ + 1;
-  const int lastSeen = foresight_.end == Foresight::End::Horizon ? foresight_.lastFrame : foresight_.lastFrame - 1;
+  const int lastSeen =
+      foresight_.end == Foresight::End::Horizon ? foresight_.lastFrame : foresight_.lastFrame - 1;
   return frame >= 1 && frame <= lastSeen &&
          !std::binary_search(foresight_.changes.begin(), foresight_.changes.end(), frame);
 }
@@ -350,7 +356,8 @@ bool RestPlan::OutsideCallAhead(int* frame, int64_t* moment) const {
   }
   *frame = foresightFirstCopy_ + foresight_.lastFrame - 1;
   const int next = display_->Copies() + 1;
-  *moment = clock_->NextFrameMoment() + (*frame - next) * int64_t{kGridMilliseconds} * kNanosPerMilli;
+  *moment =
+      clock_->NextFrameMoment() + (*frame - next) * int64_t{kGridMilliseconds} * kNanosPerMilli;
   return true;
 }
 

@@ -40,8 +40,8 @@ constexpr int kMostChanges = 256;
 struct Foresight {
   enum class End : int32_t { Horizon, Outside, Failed };
   End end = End::Failed;
-  int32_t lastFrame = 0;           // the last frame known: the horizon, or the frame of the outside call
-  std::vector<int32_t> changes;    // frames whose present changed the picture, in order
+  int32_t lastFrame = 0;  // the last frame known: the horizon, or the frame of the outside call
+  std::vector<int32_t> changes;  // frames whose present changed the picture, in order
 };
 
 class RestPlan {
@@ -64,14 +64,16 @@ class RestPlan {
   // (true then); `take()` takes it, for the next present. Input that comes before `until` is taken
   // at once and the rest goes on to `until`; input that comes while the rest goes on past frames
   // ends it and waits for the present of the first frame after it on the grid.
-  At Rest(int64_t until, bool nothingWaits, const std::function<bool(int64_t)>& wait,
-          const std::function<void()>& take, const std::function<int64_t()>& now);
+  At Rest(int64_t until, const std::function<bool()>& nothingWaits,
+          const std::function<bool(int64_t)>& wait, const std::function<void()>& take,
+          const std::function<int64_t()>& now);
 
-  // The parts of Rest(), for a device that waits its own way. At a rest before the next frame, whose grid moment is `until`. `nothingWaits`: no input waits
-  // or is held, and nothing of the device's own is due (the device's call). In the copy that runs
-  // ahead: Child, and the caller returns to the game at once. Otherwise Rest, with `*end` the
-  // moment to rest until: `until`, or the moment of the next frame that changes something.
-  At Begin(int64_t until, bool nothingWaits, int64_t* end);
+  // The parts of Rest(), for a device that waits its own way. At a rest before the next frame,
+  // whose grid moment is `until`. `nothingWaits` (asked only when a run ahead could start): no
+  // input waits or is held, and nothing of the device's own is due (the device's call). In the copy
+  // that runs ahead: Child, and the caller returns to the game at once. Otherwise Rest, with `*end`
+  // the moment to rest until: `until`, or the moment of the next frame that changes something.
+  At Begin(int64_t until, const std::function<bool()>& nothingWaits, int64_t* end);
   // The rest woke at `now`, past the frame's own moment, for input: the frames whose present is
   // before `now` on the grid run without it.
   void WokenForInput(int64_t now);
@@ -108,13 +110,13 @@ class RestPlan {
   bool waitForReports_ = false;
   pid_t child_ = -1;
   int fd_ = -1;
-  int childFirstCopy_ = 0;   // the copy the run's frame 1 is
+  int childFirstCopy_ = 0;  // the copy the run's frame 1 is
   bool haveForesight_ = false;
   Foresight foresight_;
   int foresightFirstCopy_ = 0;
-  int quietRests_ = 0;       // rests since input last came
-  int holdOff_ = 0;          // rests to wait before the next run ahead, after one that failed or was slow
-  int64_t heldSince_ = 0;    // input waits since this moment (0: none held)
+  int quietRests_ = 0;  // rests since input last came
+  int holdOff_ = 0;  // rests to wait before the next run ahead, after one that failed or was slow
+  int64_t heldSince_ = 0;  // input waits since this moment (0: none held)
   uint64_t runs_ = 0;
   uint64_t failed_ = 0;
   uint64_t abandoned_ = 0;

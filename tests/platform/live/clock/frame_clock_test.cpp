@@ -65,7 +65,8 @@ struct Frame {
 
 Frame RunFrame(Host* host, uint32_t previousMark, int64_t workNanos, bool started) {
   if (started) {
-    while (static_cast<uint32_t>(host->frameClock.Read() - previousMark) <= FramePeriodMilliseconds) {
+    while (static_cast<uint32_t>(host->frameClock.Read() - previousMark) <=
+           FramePeriodMilliseconds) {
     }
   }
   const uint32_t mark = host->frameClock.Read();
@@ -90,16 +91,16 @@ TEST(FrameClock, FramesBeginOnTheGridWhateverTheHostDoes) {
     int64_t workNanos;
     std::function<int64_t(int)> lateBy;
     bool wholeMilliseconds;
-    int longFrame;          // this frame's work takes 45 ms more (0: none)
-    int64_t stallAfter;     // the host stops this long after frame 100's work (0: never)
+    int longFrame;       // this frame's work takes 45 ms more (0: none)
+    int64_t stallAfter;  // the host stops this long after frame 100's work (0: never)
     int expectedRestarts;
     int64_t expectedRests = -1;  // rests over the run (-1: as the lateness falls)
   };
   const auto none = [](int) { return int64_t{0}; };
   const Case cases[] = {
       {"on time", 5 * kMilli + 123456, 3 * kMilli, none, false, 0, 0, 0},
-      {"rests waking 0.6 ms late", 77 * kMilli + 999000, 3 * kMilli, [](int) { return int64_t{600000}; },
-       false, 0, 0, 0},
+      {"rests waking 0.6 ms late", 77 * kMilli + 999000, 3 * kMilli,
+       [](int) { return int64_t{600000}; }, false, 0, 0, 0},
       {"rests waking 1 to 9 ms late", 9 * kMilli, 2 * kMilli,
        [](int n) { return (1 + n * 7 % 9) * kMilli + 3000; }, false, 0, 0, 0},
       {"rests waking up to 40 ms late now and then", 9 * kMilli, 2 * kMilli,
@@ -107,14 +108,16 @@ TEST(FrameClock, FramesBeginOnTheGridWhateverTheHostDoes) {
       {"a host clock in whole milliseconds, rests 1 ms late", 31 * kMilli, 4 * kMilli,
        [](int) { return kMilli; }, true, 0, 0, 0},
       {"frame 9's work takes 48 ms", 40 * kMilli, 3 * kMilli, none, false, 9, 0, 0},
-      {"a 5 s stall: the grid starts afresh", 40 * kMilli, 3 * kMilli, none, false, 0, 5000 * kMilli, 1},
-      {"across the 32-bit wrap", (int64_t{1} << 32) * kMilli - 200 * kMilli + 400000, 3 * kMilli, none,
-       false, 0, 0, 0, 2000},
+      {"a 5 s stall: the grid starts afresh", 40 * kMilli, 3 * kMilli, none, false, 0,
+       5000 * kMilli, 1},
+      {"across the 32-bit wrap", (int64_t{1} << 32) * kMilli - 200 * kMilli + 400000, 3 * kMilli,
+       none, false, 0, 0, 0, 2000},
       // The present comes in the millisecond before the next frame may begin: one rest a frame,
       // none of the other polling's.
-      {"work ending 1 ms before the next frame may begin", 9 * kMilli + 250000, 30 * kMilli, none, false,
-       0, 0, 0, 2000},
-      {"work ending as the next frame may begin", 9 * kMilli + 250000, 31 * kMilli, none, false, 0, 0, 0, 0},
+      {"work ending 1 ms before the next frame may begin", 9 * kMilli + 250000, 30 * kMilli, none,
+       false, 0, 0, 0, 2000},
+      {"work ending as the next frame may begin", 9 * kMilli + 250000, 31 * kMilli, none, false, 0,
+       0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,7 +210,8 @@ TEST(FrameClock, EachKeyGoesToTheFirstFramePresentedAfterItOnTheGrid) {
   };
   const Case cases[] = {
       {"on time", [](int) { return int64_t{0}; }, 0},
-      {"rests waking 0 to 25 ms late", [](int n) { return n * 7919 % 25 * kMilli + n % 3 * 333333; }, 0},
+      {"rests waking 0 to 25 ms late",
+       [](int n) { return n * 7919 % 25 * kMilli + n % 3 * 333333; }, 0},
       {"resting 40 frames on purpose, woken by the key", [](int) { return int64_t{200000}; }, 40},
       {"resting 7 frames on purpose, late wakes", [](int n) { return n % 4 * kMilli; }, 7},
   };
@@ -223,7 +227,8 @@ TEST(FrameClock, EachKeyGoesToTheFirstFramePresentedAfterItOnTheGrid) {
     // Key moments, spread without a pattern over about 6 s, some landing inside a frame's work.
     std::vector<int64_t> keys;
     for (int i = 1; i <= 60; ++i) {
-      keys.push_back(anchor + i * int64_t{97} * kMilli + (i * 7877 % 1000) * 1000 + (i % 5 == 0 ? 200000 : 0));
+      keys.push_back(anchor + i * int64_t{97} * kMilli + (i * 7877 % 1000) * 1000 +
+                     (i % 5 == 0 ? 200000 : 0));
     }
     size_t nextKey = 0;
     host.restsOnTo = [&](int64_t until) -> int64_t {

@@ -53,7 +53,8 @@ struct Session {
   uint64_t runsFailed;
   uint64_t runsAbandoned;
   uint64_t restedPast;
-  int foreseenUnchanged;  // presents foreseen to change nothing (a device shows nothing new for them)
+  int foreseenUnchanged;  // presents foreseen to change nothing (a device shows nothing new for
+                          // them)
   int foreseenWrongly;    // of those, presents that changed the picture
 };
 
@@ -137,12 +138,15 @@ class GridDevice : public platform::HeadlessDevice {
   }
   void PumpEvents() override {
     Guard();
-    if (!resting_ && !plan_.PresentTakesInput([this] { return next_ < keys_.size() && keys_[next_].at <= now_; })) return;
+    if (!resting_ && !plan_.PresentTakesInput(
+                         [this] { return next_ < keys_.size() && keys_[next_].at <= now_; }))
+      return;
     // Keys that came by now, as a host's queue holds them.
     while (next_ < keys_.size() && keys_[next_].at <= now_) {
       const Key& key = keys_[next_++];
       plan_.Forget();
-      platform::QueueInputMessage(key.down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(key.virtualKey), 0);
+      platform::QueueInputMessage(key.down ? WM_KEYDOWN : WM_KEYUP,
+                                  static_cast<WPARAM>(key.virtualKey), 0);
       if (seen.keys < kMostKeys) seen.keyCopy[seen.keys++] = display_.Copies() + (resting_ ? 1 : 0);
     }
     if (display_.Copies() >= kFrames && !closed_) {
@@ -154,7 +158,9 @@ class GridDevice : public platform::HeadlessDevice {
     Guard();
     if (seen.sounds < kMostSounds) {
       seen.soundCopy[seen.sounds] = display_.Copies() + 1;  // the frame under way
-      seen.soundClip[seen.sounds++] = image == StartupClip.bytes ? 1 : image == SelectClip.bytes ? 2 : 3;
+      seen.soundClip[seen.sounds++] = image == StartupClip.bytes  ? 1
+                                      : image == SelectClip.bytes ? 2
+                                                                  : 3;
     }
     HeadlessDevice::PlayWave(image);
   }
@@ -220,9 +226,9 @@ class GridDevice : public platform::HeadlessDevice {
   }
   void Rest(int64_t until) {
     resting_ = true;
-    const bool nothingWaits = next_ >= keys_.size() || keys_[next_].at > now_;
     plan_.Rest(
-        until, nothingWaits, [this](int64_t end) { return Wait(end); }, [this] { PumpEvents(); },
+        until, [this] { return next_ >= keys_.size() || keys_[next_].at > now_; },
+        [this](int64_t end) { return Wait(end); }, [this] { PumpEvents(); },
         [this] { return now_; });
     resting_ = false;
   }
@@ -244,13 +250,15 @@ std::vector<Key> RandomKeys(uint32_t seed) {
   std::mt19937 random(seed);
   std::vector<Key> keys;
   int64_t at = 1500 * kMilli;
-  const short script[] = {platform::kVkB,    platform::kVkDown, platform::kVkRight, platform::kVkStart,
-                          platform::kVkUp,   platform::kVkStart, platform::kVkLeft, platform::kVkStart,
-                          platform::kVkA,    platform::kVkB,    platform::kVkB,     platform::kVkStart,
-                          platform::kVkDown, platform::kVkStart, platform::kVkB,    platform::kVkB};
+  const short script[] = {
+      platform::kVkB,    platform::kVkDown,  platform::kVkRight, platform::kVkStart,
+      platform::kVkUp,   platform::kVkStart, platform::kVkLeft,  platform::kVkStart,
+      platform::kVkA,    platform::kVkB,     platform::kVkB,     platform::kVkStart,
+      platform::kVkDown, platform::kVkStart, platform::kVkB,     platform::kVkB};
   for (short key : script) {
     // Pauses from a few frames to several seconds, at any nanosecond.
-    at += (random() % 4 == 0 ? 3000 + random() % 9000 : 40 + random() % 700) * kMilli + random() % kMilli;
+    at += (random() % 4 == 0 ? 3000 + random() % 9000 : 40 + random() % 700) * kMilli +
+          random() % kMilli;
     keys.push_back({at, true, key});
     at += (5 + random() % 200) * kMilli + random() % kMilli;
     keys.push_back({at, false, key});
@@ -284,7 +292,8 @@ TEST(LookAhead, SessionsShowTheSameFramesSoundsAndKeysWithAndWithoutRunningAhead
     EXPECT_GT(ahead.runsAhead, 5u);
     EXPECT_EQ(ahead.runsFailed, 0u) << "a run ahead called the device, or failed otherwise";
     EXPECT_EQ(ahead.runsAbandoned, 0u);
-    EXPECT_GT(ahead.restedPast, static_cast<uint64_t>(kFrames) / 2) << "most frames were rested past";
+    EXPECT_GT(ahead.restedPast, static_cast<uint64_t>(kFrames) / 2)
+        << "most frames were rested past";
     EXPECT_GT(ahead.foreseenUnchanged, kFrames / 3);
     EXPECT_EQ(ahead.foreseenWrongly, 0);
     for (int copy = 0; copy < every.copies; ++copy) {
@@ -379,7 +388,9 @@ class LoopDevice : public platform::Device {
     run.clipMoment = clock_.FrameMoment();
   }
   void StopSound() override { Guard(); }
-  void ApplySetting(const std::u16string&, const std::u16string&, const std::u16string&) override { Guard(); }
+  void ApplySetting(const std::u16string&, const std::u16string&, const std::u16string&) override {
+    Guard();
+  }
   platform::MutexOutcome CreateNamedMutex(const std::u16string&) override {
     Guard();
     return platform::MutexOutcome::Created;
@@ -401,10 +412,12 @@ class LoopDevice : public platform::Device {
  private:
   void Rest(int64_t until) {
     plan_.Rest(
-        until, true, [this](int64_t end) {
+        until, [] { return true; },
+        [this](int64_t end) {
           int copy = 0;
           int64_t moment = 0;
-          if (run.foreseenClipCopy == 0 && plan_.OutsideCallAhead(&copy, &moment)) run.foreseenClipCopy = copy;
+          if (run.foreseenClipCopy == 0 && plan_.OutsideCallAhead(&copy, &moment))
+            run.foreseenClipCopy = copy;
           now = std::max(now, end);
           return false;
         },
@@ -449,7 +462,8 @@ TEST(LookAhead, AClipAfterALongSilenceIsForeseenAndPlaysOnItsFrameAtItsMoment) {
   EXPECT_EQ(run.foreseenClipCopy, 300) << "a rest before the clip foresaw it, at its copy";
   EXPECT_EQ(run.clipAt, run.clipMoment) << "the clip's frame began at its moment on the grid";
   for (int k : {100, 200, 300}) {
-    EXPECT_EQ(run.began[k], run.moment[k]) << "frame " << k << " changes something: it runs at its moment";
+    EXPECT_EQ(run.began[k], run.moment[k])
+        << "frame " << k << " changes something: it runs at its moment";
   }
   for (int k = 2; k <= 330; ++k) {
     EXPECT_EQ(run.moment[k] - run.moment[k - 1], 31 * kMilli) << "frame " << k;
