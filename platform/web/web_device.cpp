@@ -188,6 +188,28 @@ constexpr int64_t kNanosPerMilli = 1000000;
 // Rests shorter than this (the clock's millisecond rests) are never worth a probe.
 constexpr int64_t kShortestProbedRest = 2 * kNanosPerMilli;
 
+// The pictures compared eight bytes at a time: the C library's byte loop was most of a frame's
+// cost in the browser when nothing changes.
+bool SamePicture(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  const auto* left = reinterpret_cast<const unsigned char*>(a.data());
+  const auto* right = reinterpret_cast<const unsigned char*>(b.data());
+  const size_t bytes = a.size() * sizeof(uint16_t);
+  size_t at = 0;
+  for (; at + 8 <= bytes; at += 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, left + at, 8);
+    std::memcpy(&y, right + at, 8);
+    if (x != y) {
+      return false;
+    }
+  }
+  return std::memcmp(left + at, right + at, bytes - at) == 0;
+}
+
 int64_t PageNow() { return static_cast<int64_t>(emscripten_get_now() * 1e6); }
 double PageMillis(int64_t nanos) { return static_cast<double>(nanos) / 1e6; }
 
@@ -291,6 +313,7 @@ void WebDevice::Rest(int64_t until) {
   // The frames slept through change nothing: the clock hands them out at once on waking, each
   // on its grid moment, up to the changed one.
   clock_.ExcuseUntil(until + int64_t{ahead} * kNanosPerMilli);
+  foreseenUntil_ = until + int64_t{ahead} * kNanosPerMilli;
 }
 
 // The probe's clock moves to each rest's end at once; the probe ends at the first rest after a
@@ -364,12 +387,21 @@ DisplayMemory WebDevice::Display() { return display_.Describe(); }
 void* WebDevice::BeginDraw() { return display_.Begin(); }
 
 void WebDevice::EndDraw() {
-  if (!display_.End()) {
+  // A frame the probe foresaw unchanged, run on waking behind its moment, shows nothing new: it
+  // is neither gathered nor compared.
+  const bool foreseen = !probing_ && clock_.FrameMoment() < foreseenUntil_;
+  if (!(foreseen ? display_.EndUngathered() : display_.End())) {
     return;
   }
   router_.FramePresented();
   clock_.CopyEnded();
-  const bool changed = !anyShown_ || display_.Picture() != shown_;
+  if (foreseen) {
+    ++quietFrames_;
+    ++framesSinceInput_;
+    rz_page_copied(display_.Copies(), PageMillis(clock_.FrameMoment()));
+    return;
+  }
+  const bool changed = !anyShown_ || !SamePicture(display_.Picture(), shown_);
   if (probing_) {
     if (changed || (viewDescribed_ && !(view::ReadGameView() == lastView_))) {
       NoteChange();
@@ -501,6 +533,7 @@ void WebDevice::EmitKey(bool down, short virtualKey) {
     return;
   }
   changedSinceCopy_ = true;
+  foreseenUntil_ = INT64_MIN;  // the game hears of the player: what was foreseen is gone
   if (MainWindow() == nullptr) {
     return;
   }

@@ -165,6 +165,7 @@ class WebDevice : public Device {
   int64_t changeAt_ = 0;        // at this time of the probe's clock
   int64_t probeStart_ = 0;      // the rest the probe began at
   int64_t virtualNow_ = 0;      // the probe's clock
+  int64_t foreseenUntil_ = INT64_MIN;  // frames begun before this the probe saw change nothing
   int quietFrames_ = 0;         // frames presented unchanged, with no input, in a row
   int framesSinceInput_ = 0;
   bool changedSinceCopy_ = false;

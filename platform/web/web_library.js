@@ -33,6 +33,7 @@ mergeInto(LibraryManager.library, {
 
     // Runs the probe and answers how many milliseconds after the rest's end the change comes.
     probe: function (wakeUp) {
+      var began = performance.now();
       var sp = stackSave();
       var regions = RzRest.regions(sp);
       var size = 0;
@@ -67,7 +68,9 @@ mergeInto(LibraryManager.library, {
         Asyncify.currData = unwound;
         Asyncify.state = Asyncify.State.Normal;
       }
+      // For the tests and the bench: how many probes, and the time they took.
       Module.probes = (Module.probes || 0) + 1;
+      Module.probeMilliseconds = (Module.probeMilliseconds || 0) + performance.now() - began;
       return RzRest.ended ? RzRest.ahead : 0;
     },
   },
