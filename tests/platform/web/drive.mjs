@@ -81,6 +81,14 @@ export async function move(page, input, key) {
   await waitFrames(page, 6);
 }
 
+// The cell the selector rests on, as the page's grid marks it.
+async function selectorCell(page) {
+  const index = await page.evaluate(() =>
+    Array.from(document.querySelectorAll('#board [role=gridcell]')).findIndex((cell) => cell.getAttribute('aria-current') === 'true'));
+  assert.ok(index >= 0, 'the grid marks the selector\'s cell');
+  return { column: index % 8, row: Math.floor(index / 8) };
+}
+
 // From the title to level 0 (the level select opens with level 2 in the middle row; each released
 // Up moves the list one level back) and solved by razezade-levels' flips.
 export async function playLevelZero(page, input) {
@@ -98,13 +106,17 @@ export async function playLevelZero(page, input) {
   await rest();  // level 0 in the middle row
   await tap(page, input, 'b');
   await rest();  // level 0 in play
-  let x = 0;
-  let y = 0;
+  // Steered by where the selector rests (the page's grid marks its cell), not by counting moves:
+  // on a busy machine a key can be let go late enough to move the selector twice, as it would for
+  // a player, and the next moves make up for it.
   for (const [column, row] of solveLevel(0)) {
-    for (; x < column; x += 1) await move(page, input, 'right');
-    for (; x > column; x -= 1) await move(page, input, 'left');
-    for (; y < row; y += 1) await move(page, input, 'down');
-    for (; y > row; y -= 1) await move(page, input, 'up');
+    for (let steps = 0; ; steps += 1) {
+      const at = await selectorCell(page);
+      if (at.column === column && at.row === row) break;
+      assert.ok(steps < 32, `the selector never reached (${column}, ${row}); it rests at (${at.column}, ${at.row})`);
+      const key = at.column < column ? 'right' : at.column > column ? 'left' : at.row < row ? 'down' : 'up';
+      await move(page, input, key);
+    }
     await rest();  // the selector on the cell
     await tap(page, input, 'start');
   }
