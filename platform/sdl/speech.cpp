@@ -2,7 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 namespace platform::sdl {
 
@@ -22,6 +26,10 @@ using CloseCall = void (*)(Connection*);
 // would cut them off anyway.
 constexpr size_t kMostWaiting = 16;
 
+// libspeechd waits for its server's every answer without end: at the end, this long for what is
+// still being said, and a server that has not answered by then is no longer waited for.
+constexpr std::chrono::seconds kMostWaitAtEnd{1};
+
 }  // namespace
 
 struct Speech::Calls {
@@ -29,6 +37,21 @@ struct Speech::Calls {
   SayCall say;
   CancelCall cancel;
   CloseCall close;
+};
+
+// What the speaking thread shares with the game; the thread holds it too, so a thread left
+// waiting on its server at the end touches nothing that is gone.
+struct Speech::Line {
+  const Calls* calls = nullptr;
+  void* connection = nullptr;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::condition_variable drained;
+  std::deque<std::string> queue;
+  bool busy = false;
+  bool stopping = false;
+  bool ended = false;  // the thread is done and the connection closed
+  std::string fault;
 };
 
 bool SpeechWanted(const std::vector<live::SettingLine>& settings,
@@ -81,79 +104,94 @@ bool Speech::Open(std::string* why, const char* library) {
     return false;
   }
   std::free(error);
-  calls_ = &calls;
-  connection_ = connection;
-  stopping_ = false;
-  thread_ = std::thread([this] { Run(); });
+  line_ = std::make_shared<Line>();
+  line_->calls = &calls;
+  line_->connection = connection;
+  thread_ = std::thread([line = line_] { Run(line); });
   return true;
 }
 
 void Speech::Close() {
-  if (connection_ == nullptr) {
+  if (line_ == nullptr) {
     return;
   }
+  bool ended = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    std::unique_lock<std::mutex> lock(line_->mutex);
+    line_->stopping = true;
+    line_->wake.notify_all();
+    ended = line_->drained.wait_for(lock, kMostWaitAtEnd, [this] { return line_->ended; });
   }
-  wake_.notify_all();
-  thread_.join();
-  calls_->close(connection_);
-  connection_ = nullptr;
+  if (ended) {
+    thread_.join();
+  } else {
+    thread_.detach();  // it closes the connection itself, should its server ever answer
+  }
+  line_.reset();
 }
 
 void Speech::Say(const std::string& text) {
-  if (connection_ == nullptr || text.empty()) {
+  if (line_ == nullptr || text.empty()) {
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(text);
-    while (queue_.size() > kMostWaiting) {
-      queue_.pop_front();
+    std::lock_guard<std::mutex> lock(line_->mutex);
+    line_->queue.push_back(text);
+    while (line_->queue.size() > kMostWaiting) {
+      line_->queue.pop_front();
     }
   }
-  wake_.notify_all();
+  line_->wake.notify_all();
 }
 
 void Speech::Flush() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  drained_.wait(lock, [this] { return connection_ == nullptr || (queue_.empty() && !busy_); });
+  if (line_ == nullptr) {
+    return;
+  }
+  std::unique_lock<std::mutex> lock(line_->mutex);
+  line_->drained.wait(lock, [this] { return line_->queue.empty() && !line_->busy; });
 }
 
 std::string Speech::TakeFault() {
-  std::lock_guard<std::mutex> lock(mutex_);
   std::string fault;
-  fault.swap(fault_);
+  if (line_ != nullptr) {
+    std::lock_guard<std::mutex> lock(line_->mutex);
+    fault.swap(line_->fault);
+  }
   return fault;
 }
 
-void Speech::Run() {
+void Speech::Run(const std::shared_ptr<Line>& line) {
   bool broken = false;
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(line->mutex);
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) {
+    line->wake.wait(lock, [&line] { return line->stopping || !line->queue.empty(); });
+    if (line->queue.empty()) {
       break;  // stopping, with everything said
     }
-    std::string text = std::move(queue_.front());
-    queue_.pop_front();
-    busy_ = true;
+    std::string text = std::move(line->queue.front());
+    line->queue.pop_front();
+    line->busy = true;
     lock.unlock();
     // Each word cuts off what is still being said: the player hears the game as it is now.
-    const bool said = broken || (calls_->cancel(connection_) == 0 &&
-                                 calls_->say(connection_, kPriorityText, text.c_str()) >= 0);
+    const bool said =
+        broken || (line->calls->cancel(line->connection) == 0 &&
+                   line->calls->say(line->connection, kPriorityText, text.c_str()) >= 0);
     lock.lock();
-    busy_ = false;
+    line->busy = false;
     if (!said && !broken) {
       broken = true;  // a connection that failed once is left alone from then on
-      fault_ = "speech-dispatcher stopped answering; playing on without speech";
+      line->fault = "speech-dispatcher stopped answering; playing on without speech";
     }
-    if (queue_.empty()) {
-      drained_.notify_all();
+    if (line->queue.empty()) {
+      line->drained.notify_all();
     }
   }
-  drained_.notify_all();
+  lock.unlock();
+  line->calls->close(line->connection);
+  lock.lock();
+  line->ended = true;
+  line->drained.notify_all();
 }
 
 void SpokenGame::FramePresented(int copies) {

@@ -4,9 +4,7 @@
 // view's (platform/view/words.h), the same the browser's page announces.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +20,9 @@ bool SpeechWanted(const std::vector<live::SettingLine>& settings,
                   std::vector<live::SettingsFault>* faults);
 
 // One connection to speech-dispatcher. Words are handed to a thread of its own, so a slow or
-// stuck speech server never holds a frame back; each cuts off what is still being said.
+// stuck speech server never holds a frame back; each cuts off what is still being said. Nor does
+// one hold up the end: what was handed over is given a second to be said, and a connection still
+// waiting on its server then is left to its thread, which owns everything it touches.
 class Speech {
  public:
   Speech() = default;
@@ -34,7 +34,7 @@ class Speech {
   // (which libspeechd starts when it is installed and not running). False, with why, when it
   // cannot: no library, no server.
   bool Open(std::string* why, const char* library = "libspeechd.so.2");
-  bool IsOpen() const { return connection_ != nullptr; }
+  bool IsOpen() const { return line_ != nullptr; }
   void Say(const std::string& text);
   // Waits until every word handed over has reached speech-dispatcher (tests, and the end).
   void Flush();
@@ -43,19 +43,12 @@ class Speech {
 
  private:
   struct Calls;
-  void Run();
+  struct Line;
+  static void Run(const std::shared_ptr<Line>& line);
   void Close();
 
-  const Calls* calls_ = nullptr;
-  void* connection_ = nullptr;
+  std::shared_ptr<Line> line_;
   std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable drained_;
-  std::deque<std::string> queue_;
-  bool busy_ = false;
-  bool stopping_ = false;
-  std::string fault_;
 };
 
 // The game spoken as it changes: after each display copy the game view is read, and what changed

@@ -7,14 +7,19 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -138,6 +143,52 @@ TEST(Speech, AServerThatGoesAwayIsSaidOnce) {
   EXPECT_NE(speech.TakeFault(), "");
   EXPECT_EQ(speech.TakeFault(), "") << "said once";
   EXPECT_EQ(server.Spoken(), std::vector<std::string>{"heard"});
+}
+
+// libspeechd waits for every answer without end; a server that hangs must not keep the game from
+// ending (a quit, or SIGTERM, which ends it as a quit does).
+TEST(Speech, AServerThatHangsDoesNotHoldUpTheEnd) {
+  NEED_LIBSPEECHD();
+  ASSERT_TRUE(kNoSigpipe);
+  TempDir dir;
+  auto server = std::make_unique<rz_test::SsipServer>(dir.Path() + "/speechd.sock");
+  ASSERT_TRUE(server->Ok());
+  rz_test::ScopedEnv env({{"SPEECHD_ADDRESS", server->Address()}});
+  auto speech = std::make_unique<Speech>();
+  std::string why;
+  ASSERT_TRUE(speech->Open(&why)) << why;
+  speech->Say("heard");
+  speech->Flush();
+  ASSERT_TRUE(server->WaitForSpoken(1));
+  server->StopAnswering();
+  speech->Say("never answered");
+  speech->Say("still waiting");
+  // The speaking thread now waits on the server's answer to its CANCEL.
+  bool asked = false;
+  for (int i = 0; i < 500 && !asked; ++i) {
+    const std::vector<std::string> lines = server->Lines();
+    asked = !lines.empty() && lines.back() == "CANCEL SELF";
+    if (!asked) usleep(10 * 1000);
+  }
+  ASSERT_TRUE(asked);
+  // Ended on a thread of the test's own, so that a hang shows as a failure, not as a test that
+  // never ends (the server then goes away, which lets the end go on).
+  std::mutex mutex;
+  std::condition_variable done;
+  bool ended = false;
+  std::thread ending([&] {
+    speech.reset();
+    std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+    done.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return ended; }))
+        << "the end waited on the hung server";
+  }
+  if (!ended) server.reset();
+  ending.join();
 }
 
 TEST(Speech, TheSettingsLine) {

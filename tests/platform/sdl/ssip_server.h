@@ -48,6 +48,10 @@ class SsipServer {
   bool Ok() const { return ok_; }
   std::string Address() const { return "unix_socket:" + path_; }
 
+  // From now on every line is taken and none answered, the connections held open: a speech
+  // server that hangs.
+  void StopAnswering() { silent_ = true; }
+
   // Every line received, without its CR LF, in order.
   std::vector<std::string> Lines() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -113,6 +117,7 @@ class SsipServer {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(line);
       }
+      if (silent_) continue;
       std::string reply;
       if (client->inText) {
         if (line != ".") {
@@ -161,6 +166,7 @@ class SsipServer {
   int listener_ = -1;
   bool ok_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> silent_{false};
   std::thread thread_;
   std::mutex mutex_;
   std::vector<std::string> lines_;
