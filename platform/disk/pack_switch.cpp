@@ -16,6 +16,9 @@ namespace {
 
 constexpr size_t kMostSwitchBytes = 4096;
 constexpr const char* kSwitchHeading = "razezade pack switch";
+// While a record stands that cannot be settled, no build replaces the pack: what to do about it.
+constexpr const char* kRemoveRecord =
+    "; look at it and remove it, and 'razezade-pack build' can replace the pack again";
 
 struct Switch {
   std::string index;   // vornsel.idx.tmp-XXXXXX
@@ -135,7 +138,7 @@ Settled SettlePack(Folder& folder, bool wait, std::string* note) {
     return Settled::Nothing;
   }
   if (fd < 0) {
-    *note = marker + ": cannot read it: " + std::strerror(errno);
+    *note = marker + ": cannot read it: " + std::strerror(errno) + kRemoveRecord;
     return Settled::Failed;
   }
   std::string text;
@@ -149,7 +152,8 @@ Settled SettlePack(Folder& folder, bool wait, std::string* note) {
   close(fd);
   Switch plan;
   if (!Read(text, &plan)) {
-    *note = marker + ": is no record of a pack switch; it is left as it is, and so is the pack";
+    *note = marker + ": is no record of a pack switch; it is left as it is, and so is the pack" +
+            kRemoveRecord;
     return Settled::Failed;
   }
   const bool newIndex = Kind(folder, plan.index) == 1;
