@@ -123,11 +123,13 @@ function median(values) {
 // bench's own counting interval left out) and each process type's share of a core.
 async function measureScene(page, seconds, during = async () => {}) {
   const before = cpuTicks();
-  const start = await page.evaluate(() => ({ wakes: { ...window.benchWakes }, copies: window.benchCopyTimes.length }));
+  const start = await page.evaluate(() => ({ wakes: { ...window.benchWakes }, copies: window.benchCopyTimes.length,
+    probe: window.Module?.probeMilliseconds || 0, probes: window.Module?.probes || 0 }));
   await during();
   await new Promise((done) => setTimeout(done, seconds * 1000));
   const after = cpuTicks();
-  const end = await page.evaluate(() => ({ wakes: { ...window.benchWakes }, times: window.benchCopyTimes }));
+  const end = await page.evaluate(() => ({ wakes: { ...window.benchWakes }, times: window.benchCopyTimes,
+    probe: window.Module?.probeMilliseconds || 0, probes: window.Module?.probes || 0 }));
   const times = end.times.slice(start.copies);
   const periods = times.slice(1).map((time, i) => time - times[i]);
   const cpu = {};
@@ -140,7 +142,8 @@ async function measureScene(page, seconds, during = async () => {}) {
   cpu.all = 100 * total / seconds;
   const wakes = {};
   for (const kind of Object.keys(end.wakes)) wakes[kind] = (end.wakes[kind] - start.wakes[kind]) / seconds;
-  return { fps: times.length / seconds, period: median(periods), wakes, cpu };
+  const probes = { count: (end.probes - start.probes) / seconds, ms: (end.probe - start.probe) / seconds };
+  return { fps: times.length / seconds, period: median(periods), wakes, cpu, probes };
 }
 
 async function firstFrames(browser, url) {
@@ -293,6 +296,8 @@ try {
     row('  timer wake-ups a second', names.map((n) => of(n).wakes.timer.toFixed(1)));
     row('  message wake-ups a second', names.map((n) => of(n).wakes.message.toFixed(1)));
     row('  animation frames a second', names.map((n) => of(n).wakes.frame.toFixed(1)));
+    row('  probes a second', names.map((n) => of(n).probes.count.toFixed(2)));
+    row('  probes\' time, ms a second', names.map((n) => of(n).probes.ms.toFixed(2)));
     const types = new Set(names.flatMap((n) => Object.keys(of(n).cpu)));
     for (const type of [...types].sort((a, b) => (a === 'all') - (b === 'all') || a.localeCompare(b))) {
       row(`  ${type}, % of a core`, names.map((n) => (of(n).cpu[type] ?? 0).toFixed(1)));
