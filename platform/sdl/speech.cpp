@@ -29,6 +29,8 @@ constexpr size_t kMostWaiting = 16;
 // libspeechd waits for its server's every answer without end: at the end, this long for what is
 // still being said, and a server that has not answered by then is no longer waited for.
 constexpr std::chrono::seconds kMostWaitAtEnd{1};
+// And at the start, for the connection, the server started first where it is not running.
+constexpr std::chrono::seconds kMostWaitToOpen{5};
 
 }  // namespace
 
@@ -48,6 +50,8 @@ struct Speech::Line {
   std::condition_variable wake;
   std::condition_variable drained;
   std::deque<std::string> queue;
+  bool opening = true;  // the connection is being made
+  std::string openError;
   bool busy = false;
   bool stopping = false;
   bool ended = false;  // the thread is done and the connection closed
@@ -91,23 +95,32 @@ bool Speech::Open(std::string* why, const char* library) {
     *why = std::string(library) + " lacks one of spd_open2, spd_say, spd_cancel and spd_close";
     return false;
   }
-  char* error = nullptr;
   const char* user = std::getenv("USER");
-  Connection* connection = calls.open2("razezade", "main", user != nullptr ? user : "player",
-                                       kModeSingle, nullptr, 1, &error);
-  if (connection == nullptr) {
-    *why = "speech-dispatcher cannot be reached";
-    if (error != nullptr) {
-      *why += std::string(": ") + error;
-      std::free(error);
-    }
+  // Connected from the speaking thread: a server that takes the connection and never answers
+  // would otherwise keep the game from starting at all.
+  auto line = std::make_shared<Line>();
+  line->calls = &calls;
+  std::thread thread(
+      [line, name = std::string(user != nullptr ? user : "player")] { Run(line, name); });
+  std::unique_lock<std::mutex> lock(line->mutex);
+  if (!line->drained.wait_for(lock, kMostWaitToOpen, [&line] { return !line->opening; })) {
+    line->stopping = true;  // the thread hangs up itself, should the server ever answer
+    lock.unlock();
+    thread.detach();
+    *why = "speech-dispatcher did not answer within " + std::to_string(kMostWaitToOpen.count()) +
+           " s";
     return false;
   }
-  std::free(error);
-  line_ = std::make_shared<Line>();
-  line_->calls = &calls;
-  line_->connection = connection;
-  thread_ = std::thread([line = line_] { Run(line); });
+  const bool opened = line->connection != nullptr;
+  const std::string error = line->openError;
+  lock.unlock();
+  if (!opened) {
+    thread.join();
+    *why = "speech-dispatcher cannot be reached" + (error.empty() ? "" : ": " + error);
+    return false;
+  }
+  line_ = std::move(line);
+  thread_ = std::move(thread);
   return true;
 }
 
@@ -161,9 +174,23 @@ std::string Speech::TakeFault() {
   return fault;
 }
 
-void Speech::Run(const std::shared_ptr<Line>& line) {
-  bool broken = false;
+void Speech::Run(const std::shared_ptr<Line>& line, const std::string& user) {
+  char* error = nullptr;
+  Connection* connection =
+      line->calls->open2("razezade", "main", user.c_str(), kModeSingle, nullptr, 1, &error);
   std::unique_lock<std::mutex> lock(line->mutex);
+  line->connection = connection;
+  if (connection == nullptr && error != nullptr) {
+    line->openError = error;
+  }
+  std::free(error);
+  line->opening = false;
+  line->drained.notify_all();
+  if (connection == nullptr) {
+    line->ended = true;
+    return;
+  }
+  bool broken = false;
   for (;;) {
     line->wake.wait(lock, [&line] { return line->stopping || !line->queue.empty(); });
     if (line->queue.empty()) {

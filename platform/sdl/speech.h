@@ -32,7 +32,7 @@ class Speech {
 
   // Loads libspeechd and connects where SPEECHD_ADDRESS says, else to the user's speech-dispatcher
   // (which libspeechd starts when it is installed and not running). False, with why, when it
-  // cannot: no library, no server.
+  // cannot: no library, no server, or one that has not answered within a few seconds.
   bool Open(std::string* why, const char* library = "libspeechd.so.2");
   bool IsOpen() const { return line_ != nullptr; }
   void Say(const std::string& text);
@@ -44,7 +44,7 @@ class Speech {
  private:
   struct Calls;
   struct Line;
-  static void Run(const std::shared_ptr<Line>& line);
+  static void Run(const std::shared_ptr<Line>& line, const std::string& user);
   void Close();
 
   std::shared_ptr<Line> line_;

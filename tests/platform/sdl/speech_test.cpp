@@ -22,9 +22,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "game/frame_loop.h"
 #include "game/play_screen.h"
@@ -36,6 +33,12 @@
 #include "tests/platform/sdl/ssip_server.h"
 #include "tests/support/pack_root.h"
 #include "tests/support/temp_dir.h"
+
+// libspeechd 0.11 leaks a part of its message when it cannot connect (126 bytes, once a failed
+// open, on the thread that connects); the game opens speech once. Its frames are found only by
+// the slow unwinder (the library keeps no frame pointers).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libspeechd.so\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace {
 
@@ -107,15 +110,7 @@ TEST(Speech, WhereItCannotBeHeardOpenSaysWhy) {
   for (const Case& c : cases) {
     Speech speech;
     std::string why;
-#if defined(__SANITIZE_ADDRESS__)
-    // libspeechd 0.11 leaks a part of its message when it cannot connect (126 bytes, once a
-    // failed open); the game opens speech once.
-    __lsan_disable();
-#endif
     const bool opened = speech.Open(&why, c.library);
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
     EXPECT_FALSE(opened) << c.what;
     EXPECT_NE(why.find(c.said), std::string::npos) << c.what << ": " << why;
     EXPECT_FALSE(speech.IsOpen());
@@ -189,6 +184,41 @@ TEST(Speech, AServerThatHangsDoesNotHoldUpTheEnd) {
   }
   if (!ended) server.reset();
   ending.join();
+}
+
+// Nor one that takes the connection and never answers keep the game from starting.
+TEST(Speech, AServerThatNeverAnswersDoesNotHoldUpTheStart) {
+  NEED_LIBSPEECHD();
+  ASSERT_TRUE(kNoSigpipe);
+  TempDir dir;
+  auto server = std::make_unique<rz_test::SsipServer>(dir.Path() + "/speechd.sock");
+  ASSERT_TRUE(server->Ok());
+  server->StopAnswering();
+  rz_test::ScopedEnv env({{"SPEECHD_ADDRESS", server->Address()}});
+  Speech speech;
+  std::string why;
+  bool opened = true;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool returned = false;
+  std::thread opening([&] {
+    opened = speech.Open(&why);
+    std::lock_guard<std::mutex> lock(mutex);
+    returned = true;
+    done.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    EXPECT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return returned; }))
+        << "the start waited on the silent server";
+  }
+  if (!returned) server.reset();
+  opening.join();
+  EXPECT_FALSE(opened);
+  EXPECT_NE(why.find("did not answer"), std::string::npos) << why;
+  EXPECT_FALSE(speech.IsOpen());
+  speech.Say("nobody hears this");
+  EXPECT_FALSE(server == nullptr || server->Lines().empty()) << "it was asked";
 }
 
 TEST(Speech, TheSettingsLine) {
