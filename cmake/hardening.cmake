@@ -4,8 +4,8 @@
 # configure; CPPFLAGS, which CMake leaves alone, is added here. A flag the environment already
 # sets, in any form, is left to the environment's choice.
 #
-# The sanitizer and fuzz builds are left as they are: ASan replaces what fortify checks, and the
-# two disagree about the string functions.
+# The sanitizer and fuzz builds take the environment's flags (CPPFLAGS too) but none of these: ASan
+# replaces what fortify checks, and the two disagree about the string functions.
 option(RZ_HARDEN "Build with a distribution's hardening flags (fortify, stack protector, stack clash, CET, relro and bind-now)" ON)
 
 include(CheckCCompilerFlag)

@@ -115,7 +115,8 @@ std::string MissingPackMessage(const std::string& folder, const std::string& cho
   std::string message = std::string("no resource pack: ") + missing + " missing in " + folder +
                         "/ (" + chosenBy + ")";
   for (const SearchedFolder& other : alsoSearched) {
-    message += ", and " + NormalPath(other.folder) + "/ (" + other.chosenBy + ") holds none either";
+    message += ", and " + NormalPath(other.folder) + "/ (" + other.chosenBy +
+               ") has no vornsel.idx either";
   }
   return message + "; the game runs without its pictures, sounds and levels ('razezade-pack verify " +
          folder + "' checks every entry). To play with them, reinstall the game, or make a pack in " +

@@ -68,8 +68,8 @@ TEST_F(PictureTest, ColoursDropTheirLowBits) {
   // Index 255 selects an entry like any other.
   map.resize(256, Bgr{0, 0, 0});
   map[255] = {255, 0, 0};
-  const int last = static_cast<int>(std::size(cases));
-  pack.Add("colours.tga", Tga(last + 1, 1, map, [last](int x, int) { return uint8_t(x == last ? 255 : x); }));
+  constexpr int last = static_cast<int>(std::size(cases));
+  pack.Add("colours.tga", Tga(last + 1, 1, map, [](int x, int) { return uint8_t(x == last ? 255 : x); }));
   WriteAndOpen(pack);
   const std::vector<Rgb565> picture = Decode("colours.tga", int(std::size(cases)) + 1, 1);
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(picture[i], cases[i].expected) << i;

@@ -307,7 +307,7 @@ class UnchangedWorkTest : public HeadlessTest {
       if (frame == repaintUntil) UpdateWindow(window);  // painted: the repaint no longer waits
       PresentFrame();
       Seen now;
-      now.backBuffer.assign(BackBuffer, BackBuffer + kPixels);
+      now.backBuffer = std::vector<Rgb565>(BackBuffer, BackBuffer + kPixels);
       const platform::DisplayMemory display = device->Display();
       for (DWORD y = 0; y < display.height; ++y) {
         for (DWORD x = 0; x < display.width; ++x)
@@ -480,7 +480,7 @@ class DirectedFramesTest : public HeadlessTest {
         PresentFrame();
         *writes = static_cast<int>(BackBufferWrites() - before);
         Seen now;
-        now.backBuffer.assign(BackBuffer, BackBuffer + kPixels);
+        now.backBuffer = std::vector<Rgb565>(BackBuffer, BackBuffer + kPixels);
         for (DWORD y = 0; y < c.layout.height; ++y) {
           for (DWORD x = 0; x < c.layout.width; ++x)
             now.display.push_back(device->DisplayPixel(x, y));

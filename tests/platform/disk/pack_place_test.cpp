@@ -78,7 +78,7 @@ TEST(PackPlace, AMissingPackNamesEveryFolderLookedIn) {
   EXPECT_EQ(message, "no resource pack: vornsel.idx and vornsel.dat are missing in " +
                          dir.File("share/razezade/Graph") + "/ (where the game is installed), and " +
                          dir.File("bin/Graph") +
-                         "/ (Graph/ beside the executable) holds none either; the game runs "
+                         "/ (Graph/ beside the executable) has no vornsel.idx either; the game runs "
                          "without its pictures, sounds and levels ('razezade-pack verify " +
                          dir.File("share/razezade/Graph") +
                          "' checks every entry). To play with them, reinstall the game, or make "
