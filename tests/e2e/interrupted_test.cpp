@@ -216,17 +216,7 @@ TEST(Interrupted, ALaterRunRemovesTheTemporariesOfAKilledOneOnly) {
   // Killed once its trace's temporary is there: a run far too long to end first.
   const std::vector<std::string> argv = {GameBinary(), "--headless", "--root",  root.Path(),
                                          "--frames",   "1000000",    "--trace", trace};
-  const pid_t run = fork();
-  if (run == 0) {
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  const pid_t run = StartQuietly(argv);
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (NamesIn(out.Path()).empty() && std::chrono::steady_clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -291,11 +281,7 @@ TEST(Interrupted, AnOutputWhoseReaderLeftIsSaidAndExitsOne) {
       const int err = open(outputs.File("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(pipeFds[1], 1);
       dup2(err, 2);
-      std::vector<char*> args;
-      for (const std::string& arg : c.argv) args.push_back(const_cast<char*>(arg.c_str()));
-      args.push_back(nullptr);
-      execv(args[0], args.data());
-      _exit(127);
+      ExecArgv(c.argv);
     }
     close(pipeFds[1]);
     int status = 0;
@@ -325,17 +311,7 @@ TEST(Interrupted, AnIndexReplacedAfterTheCheckIsReadNoFurtherThanTheLimit) {
       kStrace, "-f", "-qq", "-o", log, "-e", "trace=openat2", "-e",
       "inject=openat2:delay_enter=1500000:when=5", GameBinary(), "--headless", "--root",
       root.Path(), "--frames", "3"};
-  const pid_t child = fork();
-  if (child == 0) {
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  const pid_t child = StartQuietly(argv);
   // Four calls done, the fifth held: the check is over.
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   auto linesOf = [&] {

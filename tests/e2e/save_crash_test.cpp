@@ -38,21 +38,6 @@ std::string SolveScript(int* solveFrame) {
   return script.Text();
 }
 
-pid_t StartGame(const std::vector<std::string>& argv) {
-  const pid_t child = fork();
-  if (child == 0) {
-    int null = open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
-  return child;
-}
-
 bool Exists(const std::string& path) {
   struct stat info {};
   return lstat(path.c_str(), &info) == 0;
@@ -86,7 +71,7 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
   // strike a running game too. The new table, and how long a whole run and its save take here.
   WriteFile(records, oldTable);
   const Clock::time_point started = Clock::now();
-  const pid_t calibration = StartGame(play);
+  const pid_t calibration = StartQuietly(play);
   Clock::time_point saveBegan{};
   Clock::time_point saveEnded{};
   while (!Exited(calibration)) {
@@ -123,7 +108,7 @@ TEST(SaveCrash, AKillAtAnyMomentAroundASaveLeavesTheOldTableOrTheNewAndTheNextSt
     // runs that are killed by the clock alone.
     const bool withinTheSave = attempt % 4 != 3;
     if (withinTheSave) fs::remove(temporary);
-    const pid_t game = StartGame(play);
+    const pid_t game = StartQuietly(play);
     bool finished = false;
     if (withinTheSave) {
       while (!Exists(temporary) && !(finished = Exited(game))) {

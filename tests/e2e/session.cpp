@@ -32,6 +32,25 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) { return fs::exists(path); }
 
+void ExecArgv(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+pid_t StartQuietly(const std::vector<std::string>& argv) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_RDWR);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    ExecArgv(argv);
+  }
+  return child;
+}
+
 RunResult RunProgram(const std::vector<std::string>& argv) {
   TempDir outputs;
   const std::string outPath = outputs.File("out");
@@ -44,11 +63,7 @@ RunResult RunProgram(const std::vector<std::string>& argv) {
     if (out < 0 || err < 0) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
+    ExecArgv(argv);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {

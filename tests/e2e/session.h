@@ -2,6 +2,8 @@
 // scripts written with a builder that knows the game's timing, and the trace read back.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,6 +30,13 @@ struct RunResult {
 
 // Runs a program with these arguments (argv[0] is the program), capturing both outputs.
 RunResult RunProgram(const std::vector<std::string>& argv);
+
+// In a forked child with its descriptors set: becomes the program (argv[0]), or exits 127.
+[[noreturn]] void ExecArgv(const std::vector<std::string>& argv);
+
+// Starts the program with both outputs to /dev/null and returns at once: the caller waits for it,
+// or kills it.
+pid_t StartQuietly(const std::vector<std::string>& argv);
 
 struct Session {
   RunResult run;

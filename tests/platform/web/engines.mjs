@@ -96,12 +96,11 @@ class Tab {
   async press(key) { await this.keyDown(key); await this.keyUp(key); }
 }
 
-// ---- Chromium: playwright-core, with its own touch input through the DevTools protocol ----
-class ChromiumTab extends Tab {
-  constructor(page, cdp) {
-    super('chromium');
+// A tab on a page object of playwright's or puppeteer's, which agree on these calls.
+class PageTab extends Tab {
+  constructor(engine, page) {
+    super(engine);
     this.page = page;
-    this.cdp = cdp;
     page.on('console', (message) => {
       if (message.type() === 'error') this.problems.push('console: ' + message.text());
     });
@@ -110,6 +109,16 @@ class ChromiumTab extends Tab {
   evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
   keyDown(key) { return this.page.keyboard.down(keyName(key)); }
   keyUp(key) { return this.page.keyboard.up(keyName(key)); }
+  async reload() { await this.page.reload(); }
+  close() { return this.page.close(); }
+}
+
+// ---- Chromium: playwright-core, with its own touch input through the DevTools protocol ----
+class ChromiumTab extends PageTab {
+  constructor(page, cdp) {
+    super('chromium', page);
+    this.cdp = cdp;
+  }
   // One finger: down, moves and up at points in CSS pixels of the viewport.
   touchDown(x, y) { return this.touchSend('touchStart', [{ x, y, id: 1 }]); }
   touchMove(x, y) { return this.touchSend('touchMove', [{ x, y, id: 1 }]); }
@@ -119,8 +128,6 @@ class ChromiumTab extends Tab {
     await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
   }
   click(selector) { return this.page.locator(selector).click(); }
-  async reload() { await this.page.reload(); }
-  close() { return this.page.close(); }
 }
 
 class ChromiumEngine {
@@ -146,24 +153,14 @@ class ChromiumEngine {
 }
 
 // ---- Firefox ESR: WebDriver BiDi through puppeteer-core ----
-class FirefoxTab extends Tab {
+class FirefoxTab extends PageTab {
   constructor(page) {
-    super('firefox');
-    this.page = page;
-    page.on('console', (message) => {
-      if (message.type() === 'error') this.problems.push('console: ' + message.text());
-    });
-    page.on('pageerror', (error) => this.problems.push('page error: ' + error.message));
+    super('firefox', page);
   }
-  evaluate(fn, arg) { return this.page.evaluate(fn, arg); }
-  keyDown(key) { return this.page.keyboard.down(keyName(key)); }
-  keyUp(key) { return this.page.keyboard.up(keyName(key)); }
   touchDown(x, y) { return this.page.touchscreen.touchStart(x, y); }
   touchMove(x, y) { return this.page.touchscreen.touchMove(x, y); }
   touchUp() { return this.page.touchscreen.touchEnd(); }
   click(selector) { return this.page.click(selector); }
-  async reload() { await this.page.reload(); }
-  close() { return this.page.close(); }
 }
 
 // Firefox runs an audio context only with a sound device: a private PulseAudio with a null sink.
