@@ -122,9 +122,7 @@ void SdlDevice::OpenAudio() {
 void SdlDevice::OpenSpeech() {
   std::string why;
   if (!speech_.Open(&why)) {
-    notices_.Warn("speech was asked for, but " + why +
-                  "; playing without speech. Install speech-dispatcher (Debian: speech-dispatcher "
-                  "and libspeechd2), or leave --speak and speech=on out");
+    notices_.Warn(SpeechMissing(why));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -29,8 +30,10 @@ constexpr size_t kMostWaiting = 16;
 // libspeechd waits for its server's every answer without end: at the end, this long for what is
 // still being said, and a server that has not answered by then is no longer waited for.
 constexpr std::chrono::seconds kMostWaitAtEnd{1};
-// And at the start, for the connection, the server started first where it is not running.
-constexpr std::chrono::seconds kMostWaitToOpen{5};
+// At the start, this long for the connection's answer before the game starts without it: a missing
+// server is refused at once, and is said before the title. Past it the words wait for the
+// connection, which libspeechd may have to start the server for, up to the most Open is given.
+constexpr std::chrono::milliseconds kQuickAnswer{500};
 
 }  // namespace
 
@@ -51,6 +54,8 @@ struct Speech::Line {
   std::condition_variable drained;
   std::deque<std::string> queue;
   bool opening = true;  // the connection is being made
+  bool started = false;  // Open has returned, so how the opening ends is said as a fault
+  std::chrono::steady_clock::time_point answerBy;  // for the connection's answer
   std::string openError;
   bool busy = false;
   bool stopping = false;
@@ -77,7 +82,13 @@ bool SpeechWanted(const std::vector<live::SettingLine>& settings,
 
 Speech::~Speech() { Close(); }
 
-bool Speech::Open(std::string* why, const char* library) {
+std::string SpeechMissing(const std::string& why) {
+  return "speech was asked for, but " + why +
+         "; playing without speech. Install speech-dispatcher (Debian: speech-dispatcher and "
+         "libspeechd2), or leave --speak and speech=on out";
+}
+
+bool Speech::Open(std::string* why, const char* library, std::chrono::milliseconds mostWait) {
   Close();
   static Calls calls{};
   // The library stays loaded once opened: its own threads may outlive a connection.
@@ -100,16 +111,18 @@ bool Speech::Open(std::string* why, const char* library) {
   // would otherwise keep the game from starting at all.
   auto line = std::make_shared<Line>();
   line->calls = &calls;
+  line->answerBy = std::chrono::steady_clock::now() + mostWait;
   std::thread thread(
       [line, name = std::string(user != nullptr ? user : "player")] { Run(line, name); });
   std::unique_lock<std::mutex> lock(line->mutex);
-  if (!line->drained.wait_for(lock, kMostWaitToOpen, [&line] { return !line->opening; })) {
-    line->stopping = true;  // the thread hangs up itself, should the server ever answer
+  if (!line->drained.wait_for(lock, std::min(kQuickAnswer, mostWait),
+                              [&line] { return !line->opening; })) {
+    // Still connecting: the game starts, its words wait, and TakeFault says how it ends.
+    line->started = true;
     lock.unlock();
-    thread.detach();
-    *why = "speech-dispatcher did not answer within " + std::to_string(kMostWaitToOpen.count()) +
-           " s";
-    return false;
+    line_ = std::move(line);
+    thread_ = std::move(thread);
+    return true;
   }
   const bool opened = line->connection != nullptr;
   const std::string error = line->openError;
@@ -149,6 +162,9 @@ void Speech::Say(const std::string& text) {
   }
   {
     std::lock_guard<std::mutex> lock(line_->mutex);
+    if (line_->ended || line_->stopping) {
+      return;  // no connection came, or it is given up: nobody would hear it
+    }
     line_->queue.push_back(text);
     while (line_->queue.size() > kMostWaiting) {
       line_->queue.pop_front();
@@ -162,13 +178,19 @@ void Speech::Flush() {
     return;
   }
   std::unique_lock<std::mutex> lock(line_->mutex);
-  line_->drained.wait(lock, [this] { return line_->queue.empty() && !line_->busy; });
+  line_->drained.wait(lock,
+                      [this] { return (line_->queue.empty() && !line_->busy) || line_->ended; });
 }
 
 std::string Speech::TakeFault() {
   std::string fault;
   if (line_ != nullptr) {
     std::lock_guard<std::mutex> lock(line_->mutex);
+    if (line_->opening && !line_->stopping && std::chrono::steady_clock::now() >= line_->answerBy) {
+      line_->stopping = true;  // the thread hangs up itself, should the server ever answer
+      line_->queue.clear();
+      line_->fault = SpeechMissing("speech-dispatcher did not answer");
+    }
     fault.swap(line_->fault);
   }
   return fault;
@@ -185,11 +207,17 @@ void Speech::Run(const std::shared_ptr<Line>& line, const std::string& user) {
   }
   std::free(error);
   line->opening = false;
-  line->drained.notify_all();
   if (connection == nullptr) {
+    if (line->started && !line->stopping) {
+      line->fault = SpeechMissing("speech-dispatcher cannot be reached" +
+                                  (line->openError.empty() ? "" : ": " + line->openError));
+    }
+    line->queue.clear();
     line->ended = true;
+    line->drained.notify_all();
     return;
   }
+  line->drained.notify_all();
   bool broken = false;
   for (;;) {
     line->wake.wait(lock, [&line] { return line->stopping || !line->queue.empty(); });

@@ -4,6 +4,7 @@
 // view's (platform/view/words.h), the same the browser's page announces.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@ namespace platform::sdl {
 bool SpeechWanted(const std::vector<live::SettingLine>& settings,
                   std::vector<live::SettingsFault>* faults);
 
+// The one sentence that says speech cannot be heard, why, and what to do.
+std::string SpeechMissing(const std::string& why);
+
 // One connection to speech-dispatcher. Words are handed to a thread of its own, so a slow or
 // stuck speech server never holds a frame back; each cuts off what is still being said. Nor does
 // one hold up the end: what was handed over is given a second to be said, and a connection still
@@ -32,13 +36,17 @@ class Speech {
 
   // Loads libspeechd and connects where SPEECHD_ADDRESS says, else to the user's speech-dispatcher
   // (which libspeechd starts when it is installed and not running). False, with why, when it
-  // cannot: no library, no server, or one that has not answered within a few seconds.
-  bool Open(std::string* why, const char* library = "libspeechd.so.2");
+  // cannot at once: no library, or no server. A connection that takes longer is made while the
+  // game plays, its words waiting for it; if it fails, or has no answer within `mostWait`,
+  // TakeFault says so once.
+  bool Open(std::string* why, const char* library = "libspeechd.so.2",
+            std::chrono::milliseconds mostWait = std::chrono::seconds(20));
   bool IsOpen() const { return line_ != nullptr; }
   void Say(const std::string& text);
   // Waits until every word handed over has reached speech-dispatcher (tests, and the end).
   void Flush();
-  // Why speech stopped since the last look (the server went away); empty while all is well.
+  // Why speech stopped since the last look (no connection came, or the server went away); empty
+  // while all is well.
   std::string TakeFault();
 
  private:

@@ -186,7 +186,8 @@ TEST(Speech, AServerThatHangsDoesNotHoldUpTheEnd) {
   ending.join();
 }
 
-// Nor one that takes the connection and never answers keep the game from starting.
+// Nor one that takes the connection and never answers keep the game from starting: the game
+// starts while it connects, and once the connection has had its time that is said, once.
 TEST(Speech, AServerThatNeverAnswersDoesNotHoldUpTheStart) {
   NEED_LIBSPEECHD();
   ASSERT_TRUE(kNoSigpipe);
@@ -197,12 +198,12 @@ TEST(Speech, AServerThatNeverAnswersDoesNotHoldUpTheStart) {
   rz_test::ScopedEnv env({{"SPEECHD_ADDRESS", server->Address()}});
   Speech speech;
   std::string why;
-  bool opened = true;
+  bool opened = false;
   std::mutex mutex;
   std::condition_variable done;
   bool returned = false;
   std::thread opening([&] {
-    opened = speech.Open(&why);
+    opened = speech.Open(&why, "libspeechd.so.2", std::chrono::seconds(1));
     std::lock_guard<std::mutex> lock(mutex);
     returned = true;
     done.notify_all();
@@ -214,9 +215,17 @@ TEST(Speech, AServerThatNeverAnswersDoesNotHoldUpTheStart) {
   }
   if (!returned) server.reset();
   opening.join();
-  EXPECT_FALSE(opened);
-  EXPECT_NE(why.find("did not answer"), std::string::npos) << why;
-  EXPECT_FALSE(speech.IsOpen());
+  EXPECT_TRUE(opened) << "the game starts, the connection still being made: " << why;
+  speech.Say("waiting for the connection");
+  std::string fault;
+  for (int waited = 0; waited < 200 && fault.empty(); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fault = speech.TakeFault();
+  }
+  EXPECT_NE(fault.find("speech was asked for, but speech-dispatcher did not answer"),
+            std::string::npos)
+      << fault;
+  EXPECT_EQ(speech.TakeFault(), "") << "said once";
   speech.Say("nobody hears this");
   EXPECT_FALSE(server == nullptr || server->Lines().empty()) << "it was asked";
 }
